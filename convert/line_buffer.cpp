@@ -1,0 +1,100 @@
+// The line buffer, its cursor, and the scanner and text tools of the passes.
+#include "line_buffer.h"
+
+#include "char_tables.h"
+#include "shared_state.h"
+
+#include <cstring>
+
+char line_buffer[line_buffer_size];
+char* line_cursor = line_buffer;
+
+namespace {
+bool cursor_advanced = false;  // whether the last get_char stepped forward
+
+bool same_char(char a, char b, bool exact)
+{
+    return exact ? a == b : fold_char(a) == fold_char(b);
+}
+}  // namespace
+
+bool read_line()
+{
+    const std::size_t stored = text_read_line(*input_file, line_buffer, line_read_limit);
+    if (stored == 0 || input_file->failed)
+        return false;
+    strip_line_end(line_buffer);
+    return true;
+}
+
+void strip_line_end(char* text)
+{
+    char* to = text;
+    for (const char* from = text; *from != '\0'; ++from)
+        if (*from != '\r' && *from != '\n')
+            *to++ = *from;
+    *to = '\0';
+}
+
+int get_char()
+{
+    const auto byte = static_cast<unsigned char>(*line_cursor);
+    cursor_advanced = byte != 0;
+    if (cursor_advanced)
+        ++line_cursor;
+    return byte & 0x7F;
+}
+
+void unget_char()
+{
+    if (cursor_advanced && line_cursor > line_buffer)
+        --line_cursor;
+    cursor_advanced = false;
+}
+
+void scan_identifier(int first, char* word)
+{
+    std::size_t stored = 0;
+    word[stored++] = static_cast<char>(first);
+    for (int c = get_char(); is_identifier_char(c); c = get_char())
+        if (stored < word_buffer_size - 1)
+            word[stored++] = static_cast<char>(c);
+    unget_char();
+    word[stored] = '\0';
+}
+
+bool match_word(const char* first, const char* second, bool exact)
+{
+    for (std::size_t i = 0;; ++i) {
+        if (!same_char(first[i], second[i], exact))
+            return false;
+        if (first[i] == '\0')
+            return true;
+    }
+}
+
+bool match_prefix(const char* first, const char* second, bool exact, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (!same_char(first[i], second[i], exact))
+            return false;
+    return true;
+}
+
+void splice_text(char* position, std::size_t length, const char* replacement)
+{
+    // Keep within line_buffer whatever the caller asks; the passes never
+    // come near its end, since a line grows to at most 169 characters.
+    char* const last = line_buffer + line_buffer_size - 1;
+    const char* tail = position + length;
+    std::size_t tail_length = std::strlen(tail);
+    std::size_t replacement_length = std::strlen(replacement);
+    if (replacement_length > static_cast<std::size_t>(last - position))
+        replacement_length = static_cast<std::size_t>(last - position);
+    char* const moved = position + replacement_length;
+    if (tail_length > static_cast<std::size_t>(last - moved))
+        tail_length = static_cast<std::size_t>(last - moved);
+    std::memmove(moved, tail, tail_length);
+    moved[tail_length] = '\0';
+    std::memcpy(position, replacement, replacement_length);
+}

@@ -1,0 +1,38 @@
+// The current line and the scanner and text tools that the passes use on it.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr std::size_t line_buffer_size = 256;
+inline constexpr std::size_t line_read_limit = 128;  // a read stores at most 127 characters
+inline constexpr std::size_t word_buffer_size = 80;  // an identifier keeps at most 79
+
+extern char line_buffer[line_buffer_size];
+extern char* line_cursor;
+
+// Reads the next piece of input_file into line_buffer without its line end.
+// False at the end of the input or after a read error.
+bool read_line();
+
+// Removes every CR and LF from text, wherever they stand.
+void strip_line_end(char* text);
+
+// The seven-bit value of the byte at the cursor, 0 at the end of the line.
+// Steps over any byte but NUL, and remembers whether it did.
+int get_char();
+
+// Takes back the step of the last get_char, if it made one.
+void unget_char();
+
+// Collects into word (word_buffer_size bytes) the identifier that begins with
+// first, leaving the cursor just after it. Long identifiers are cut to 79.
+void scan_identifier(int first, char* word);
+
+// Equal strings; exact compares bytes, otherwise folded seven-bit values.
+bool match_word(const char* first, const char* second, bool exact);
+
+// The first n characters equal, compared as by match_word.
+bool match_prefix(const char* first, const char* second, bool exact, std::size_t n);
+
+// Replaces length characters at position in line_buffer by replacement.
+void splice_text(char* position, std::size_t length, const char* replacement);

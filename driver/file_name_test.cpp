@@ -1,0 +1,60 @@
+// Input and output names built from the file argument.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct name_case {
+    const char* argument;
+    const char* input;   // built with the empty extension
+    const char* output;  // built with "def"
+};
+
+TEST(BuildFileName, KeepsOrAddsTheExtension)
+{
+    const name_case cases[] = {
+        {"foo", "foo.inc", "foo.def"},
+        {"foo.asm", "foo.asm", "foo.def"},
+        {"a.b.c", "a.b.c", "a.b.def"},
+        {"dir.old/foo", "dir.old/foo.inc", "dir.old/foo.def"},
+        {"dir.old\\foo", "dir.old\\foo.inc", "dir.old\\foo.def"},
+        {"C:dir.old\\foo", "C:dir.old\\foo.inc", "C:dir.old\\foo.def"},
+        {"c:x.y", "c:x.y", "c:x.def"},
+        {"foo.", "foo.", "foo.def"},
+        {".cfg", ".cfg", ".def"},
+        {"", ".inc", ".def"},
+        {"d/.x/y", "d/.x/y.inc", "d/.x/y.def"},
+    };
+    for (const auto& c : cases) {
+        build_file_name(c.argument, "");
+        EXPECT_STREQ(name_buffer, c.input) << c.argument;
+        build_file_name(c.argument, "def");
+        EXPECT_STREQ(name_buffer, c.output) << c.argument;
+    }
+}
+
+TEST(BuildFileName, LongestArgumentStillGetsItsExtension)
+{
+    const std::string argument(longest_file_argument, 'n');
+    build_file_name(argument.c_str(), "");
+    EXPECT_EQ(std::string(name_buffer), argument + ".inc");
+}
+
+TEST(FileNameOffset, SkipsDriveAndDirectories)
+{
+    struct offset_case {
+        const char* path;
+        std::size_t offset;
+    };
+    const offset_case cases[] = {
+        {"foo", 0}, {"C:foo", 2}, {"a/b/foo", 4}, {"a\\b\\foo", 4},
+        {"C:a/b\\foo", 6}, {"a\\b/foo", 4}, {"a/b:c", 4}, {"dir/", 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_name_offset(c.path), c.offset) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+// The qconv executable.
+#include "driver.h"
+
+int main(int argc, char** argv)
+{
+    run(argc, argv);
+}

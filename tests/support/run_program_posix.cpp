@@ -1,0 +1,44 @@
+// Running a program on POSIX systems: fork, redirect, exec, wait.
+#include "run_program.h"
+
+#include "scratch_file.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+
+program_result run_program(const std::string& runner, const std::string& program,
+                           const std::vector<std::string>& arguments, const std::string& folder)
+{
+    const std::string out_path = make_scratch_file("");
+    const std::string err_path = make_scratch_file("");
+
+    std::vector<std::string> words;
+    if (!runner.empty())
+        words.push_back(runner);
+    words.push_back(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(folder.c_str()) != 0)
+            _exit(127);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return {-1, "", "<could not run>"};
+    program_result result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                          read_whole_file(out_path), read_whole_file(err_path)};
+    return result;
+}

@@ -1,0 +1,200 @@
+// Buffered reading and writing with the text-stream rules.
+#include "text_stream.h"
+
+#include "file_system.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+text_stream text_standard_output;
+text_stream text_standard_error;
+
+namespace {
+
+constexpr unsigned char carriage_return = 0x0D;
+constexpr unsigned char line_feed = 0x0A;
+constexpr unsigned char end_of_text = 0x1A;  // reads as the end of the input
+
+// Bytes that end a run of plain copying in the line read.
+constexpr std::array<bool, 256> stops_copy = [] {
+    std::array<bool, 256> table{};
+    table[carriage_return] = true;
+    table[line_feed] = true;
+    table[end_of_text] = true;
+    return table;
+}();
+
+void attach(text_stream& stream, int fd, bool writing);
+bool refill(text_stream& stream);
+int next_byte(text_stream& stream);
+bool put_bytes(text_stream& stream, const char* data, std::size_t len);
+
+}  // namespace
+
+void text_init_standard_streams()
+{
+    sys_binary_standard_streams();
+    attach(text_standard_output, 1, true);
+    attach(text_standard_error, 2, true);
+}
+
+bool text_open_input(text_stream& stream, const char* name)
+{
+    const int fd = sys_open_read(name);
+    if (fd < 0)
+        return false;
+    attach(stream, fd, false);
+    return true;
+}
+
+void text_attach_input(text_stream& stream, int fd)
+{
+    attach(stream, fd, false);
+}
+
+bool text_open_output(text_stream& stream, const char* name)
+{
+    const int fd = sys_open_write(name);
+    if (fd < 0)
+        return false;
+    attach(stream, fd, true);
+    return true;
+}
+
+bool text_same_file(const text_stream& stream, const char* name)
+{
+    return stream.fd >= 0 && sys_same_file(stream.fd, name);
+}
+
+std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
+{
+    const std::size_t room = limit - 1;
+    std::size_t stored = 0;
+    while (stored < room) {
+        if (stream.next == stream.filled && !refill(stream))
+            break;
+        const unsigned char* run = stream.buffer + stream.next;
+        const std::size_t span = std::min(stream.filled - stream.next, room - stored);
+        std::size_t plain = 0;
+        while (plain < span && !stops_copy[run[plain]])
+            ++plain;
+        std::memcpy(text + stored, run, plain);
+        stored += plain;
+        stream.next += plain;
+        if (plain == span)
+            continue;
+
+        int c = stream.buffer[stream.next++];
+        if (c == carriage_return) {
+            // The byte after a CR takes its place, untested for another CR.
+            c = next_byte(stream);
+            if (c < 0)
+                break;
+        }
+        if (c == end_of_text)
+            break;
+        text[stored++] = static_cast<char>(c);
+        if (c == line_feed)
+            break;
+    }
+    text[stored] = '\0';
+    return stored;
+}
+
+bool text_write(text_stream& stream, const char* data, std::size_t len)
+{
+    while (len > 0) {
+        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', len));
+        const std::size_t plain = lf != nullptr ? static_cast<std::size_t>(lf - data) : len;
+        put_bytes(stream, data, plain);
+        if (lf == nullptr)
+            break;
+        put_bytes(stream, "\r\n", 2);
+        data += plain + 1;
+        len -= plain + 1;
+    }
+    return !stream.failed;
+}
+
+bool text_write_line(text_stream& stream, const char* data, std::size_t len)
+{
+    text_write(stream, data, len);
+    return put_bytes(stream, "\r\n", 2);
+}
+
+bool text_flush(text_stream& stream)
+{
+    if (stream.writing && stream.filled > 0 && !stream.failed &&
+        !sys_write_all(stream.fd, stream.buffer, stream.filled))
+        stream.failed = true;
+    if (stream.writing)
+        stream.filled = 0;
+    return !stream.failed;
+}
+
+bool text_close(text_stream& stream)
+{
+    text_flush(stream);
+    if (stream.fd >= 0 && !sys_close(stream.fd) && stream.writing)
+        stream.failed = true;
+    stream.fd = -1;
+    return !stream.failed;
+}
+
+namespace {
+
+void attach(text_stream& stream, int fd, bool writing)
+{
+    stream.fd = fd;
+    stream.writing = writing;
+    stream.failed = false;
+    stream.exhausted = false;
+    stream.next = 0;
+    stream.filled = 0;
+}
+
+bool refill(text_stream& stream)
+{
+    if (stream.exhausted || stream.failed)
+        return false;
+    const long n = sys_read(stream.fd, stream.buffer, sizeof stream.buffer);
+    if (n <= 0) {
+        if (n < 0)
+            stream.failed = true;
+        else
+            stream.exhausted = true;
+        return false;
+    }
+    stream.next = 0;
+    stream.filled = static_cast<std::size_t>(n);
+    return true;
+}
+
+// The next raw byte, or -1 at the end of the file or after a read error.
+int next_byte(text_stream& stream)
+{
+    if (stream.next == stream.filled && !refill(stream))
+        return -1;
+    return stream.buffer[stream.next++];
+}
+
+bool put_bytes(text_stream& stream, const char* data, std::size_t len)
+{
+    if (stream.failed)
+        return false;
+    if (stream.filled + len > sizeof stream.buffer) {
+        if (!text_flush(stream))
+            return false;
+        if (len >= sizeof stream.buffer) {
+            if (!sys_write_all(stream.fd, data, len))
+                stream.failed = true;
+            return !stream.failed;
+        }
+    }
+    std::memcpy(stream.buffer + stream.filled, data, len);
+    stream.filled += len;
+    return true;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Files and standard streams in binary mode, with the text-stream rules applied by us.
+//
+// Reading: a CR is dropped and the byte after it is taken as it is (never
+// dropped as a second CR), a line ends after its LF, and a 0x1A ends the read
+// in progress. Writing: every LF goes out as CR LF. The rules are ours on
+// every platform, so the bytes written are the same everywhere.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr std::size_t text_buffer_size = std::size_t{1} << 16;
+
+// One stream, open for reading or for writing. Plain zero-initialised storage
+// (no member initialisers), so that the buffers of static streams cost no
+// space in the executable; a stream is usable once opened.
+struct text_stream {
+    int fd;
+    bool writing;
+    bool failed;         // a read or write failed: the data is not complete
+    bool exhausted;      // reading: the file reported its end; no more reads
+    std::size_t next;    // reading: first unread byte in buffer
+    std::size_t filled;  // bytes of buffer that hold data
+    unsigned char buffer[text_buffer_size];
+};
+
+// Standard output and standard error.
+extern text_stream text_standard_output;
+extern text_stream text_standard_error;
+
+// Readies the two streams above, in binary mode where the platform has such
+// a thing. Call once before the first write.
+void text_init_standard_streams();
+
+// Opens an existing file for reading. Fails for a name that cannot be opened
+// and for a directory. On failure the stream is left as it was.
+bool text_open_input(text_stream& stream, const char* name);
+
+// Reads from an already open descriptor (tests, fuzzing).
+void text_attach_input(text_stream& stream, int fd);
+
+// Creates the file, or truncates it if it exists. On failure the stream is
+// left as it was.
+bool text_open_output(text_stream& stream, const char* name);
+
+// True when name exists and is the very file that the stream has open.
+bool text_same_file(const text_stream& stream, const char* name);
+
+// The bounded line read: stores at most limit - 1 bytes into text and a NUL.
+// It stops after storing a LF, at a 0x1A (used up) or at the end of the
+// file, and returns how many bytes it stored. A read error sets failed.
+std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit);
+
+// Writes len bytes, each LF as CR LF. Returns false once any write has failed.
+bool text_write(text_stream& stream, const char* data, std::size_t len);
+
+// Writes len bytes and a line end.
+bool text_write_line(text_stream& stream, const char* data, std::size_t len);
+
+bool text_flush(text_stream& stream);
+
+// Flushes what is written and closes; false when anything written was not stored.
+bool text_close(text_stream& stream);
