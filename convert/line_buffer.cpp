@@ -4,6 +4,7 @@
 #include "char_tables.h"
 #include "shared_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 char line_buffer[line_buffer_size];
@@ -96,5 +97,5 @@ void splice_text(char* position, std::size_t length, const char* replacement)
         tail_length = static_cast<std::size_t>(last - moved);
     std::memmove(moved, tail, tail_length);
     moved[tail_length] = '\0';
-    std::memcpy(position, replacement, replacement_length);
+    std::copy_n(replacement, replacement_length, position);
 }

@@ -115,6 +115,33 @@ TEST_F(EndToEnd, ConvertsAnIncludeFile)
     }
 }
 
+TEST_F(EndToEnd, OneHugeLineIsConvertedInPiecesWithFlatMemory)
+{
+    // 50 MB and no line end: pieces of 127, each written as a line.
+    const std::size_t size = 50u << 20;
+    std::string line(size, 'a');
+    for (std::size_t i = 0; i < size; i += 1000)
+        line.replace(i, 6, "H'1F' ");
+    put("huge.inc", line);
+    std::string().swap(line);  // the child's peak counts the memory it was forked with
+    put("tiny.inc", "list\n");
+    const long tiny_peak_kib = qconv({"tiny"}).peak_kib;
+    const auto result = qconv({"huge"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string output = get("huge.def");
+    const std::size_t pieces = (size + 126) / 127;
+    std::size_t line_ends = 0;
+    for (std::size_t at = output.find("\r\n"); at != std::string::npos; at = output.find("\r\n", at + 2))
+        ++line_ends;
+    EXPECT_EQ(line_ends, pieces);
+#ifdef QCONV_CHECK_PEAK_MEMORY
+    EXPECT_LT(result.peak_kib, tiny_peak_kib + 1024) << "tiny input: " << tiny_peak_kib << " KiB";
+#else
+    (void)tiny_peak_kib;
+#endif
+}
+
 TEST_F(EndToEnd, LastLineWithoutLineEndGetsOne)
 {
     put("foo.inc", "list\nendif");

@@ -53,6 +53,11 @@ void text_attach_input(text_stream& stream, int fd)
     attach(stream, fd, false);
 }
 
+void text_attach_output(text_stream& stream, int fd)
+{
+    attach(stream, fd, true);
+}
+
 bool text_open_output(text_stream& stream, const char* name)
 {
     const int fd = sys_open_write(name);

@@ -38,6 +38,9 @@ bool text_open_input(text_stream& stream, const char* name);
 // Reads from an already open descriptor (tests, fuzzing).
 void text_attach_input(text_stream& stream, int fd);
 
+// Writes to an already open descriptor (tests, fuzzing).
+void text_attach_output(text_stream& stream, int fd);
+
 // Creates the file, or truncates it if it exists. On failure the stream is
 // left as it was.
 bool text_open_output(text_stream& stream, const char* name);

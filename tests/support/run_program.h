@@ -8,6 +8,7 @@ struct program_result {
     int status;
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error, byte for byte
+    long peak_kib;    // peak resident memory of the run, 0 where unknown
 };
 
 // Runs program with arguments in folder, standard input empty. A command in

@@ -4,6 +4,7 @@
 #include "scratch_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +37,9 @@ program_result run_program(const std::string& runner, const std::string& program
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return {-1, "", "<could not run>"};
-    program_result result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                          read_whole_file(out_path), read_whole_file(err_path)};
-    return result;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return {-1, "", "<could not run>", 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_whole_file(out_path),
+            read_whole_file(err_path), usage.ru_maxrss};
 }
