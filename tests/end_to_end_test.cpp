@@ -26,6 +26,12 @@ const std::string usage_text =
     "  z    Enable case sensitivity for KeyWords\r\n"
     "\r\n";
 
+#ifdef _WIN32
+const char* const trailing_dot_name = "foo";  // Windows drops a trailing dot from names
+#else
+const char* const trailing_dot_name = "foo.";
+#endif
+
 std::string setting(const char* name, const char* built_in)
 {
     const char* value = std::getenv(name);
@@ -209,7 +215,7 @@ TEST_F(EndToEnd, FileNames)
         {"foo.asm", "foo.asm", "foo.def"},
         {"a.b.c", "a.b.c", "a.b.def"},
         {"dir.old/foo", "dir.old/foo.inc", "dir.old/foo.def"},
-        {"foo.", "foo.", "foo.def"},
+        {"foo.", trailing_dot_name, "foo.def"},
         {".cfg", ".cfg", ".def"},
         {"", ".inc", ".def"},
         {std::string(72, 'n') + ".xy", std::string(72, 'n') + ".xy", std::string(72, 'n') + ".def"},
@@ -276,8 +282,10 @@ TEST_F(EndToEnd, NeverOverwritesItsInput)
     };
     const same_file_case cases[] = {
         {"input with the output extension", "x.def", nullptr, false, "x.def: cannot overwrite input.\r\n"},
-        {"output is a symbolic link to the input", "x", "x.def", true, "x.def: cannot overwrite input.\r\n"},
         {"output is a hard link to the input", "x", "x.def", false, "x.def: cannot overwrite input.\r\n"},
+#ifndef _WIN32
+        {"output is a symbolic link to the input", "x", "x.def", true, "x.def: cannot overwrite input.\r\n"},
+#endif
     };
     for (const auto& c : cases) {
         reset();
@@ -296,7 +304,29 @@ TEST_F(EndToEnd, NeverOverwritesItsInput)
     }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST_F(EndToEnd, DriveLettersAndBackslashes)
+{
+    const char* const arguments[] = {"C:dir.old\\foo", "dir.old\\foo"};
+    for (const char* argument : arguments) {
+        reset();
+        put("dir.old/foo.inc", "list\n");
+        const auto result = qconv({argument});
+        EXPECT_EQ(result.status, 0) << argument;
+        EXPECT_EQ(result.err, "") << argument;
+        EXPECT_EQ(files(), (file_map{{"dir.old/foo.inc", "list\n"}, {"dir.old/foo.def", ".list\r\n"}})) << argument;
+    }
+}
+
+TEST_F(EndToEnd, CaseFoldedNameIsTheSameFile)
+{
+    put("x.def", "list\n");
+    const auto result = qconv({"x.DEF"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "x.def: cannot overwrite input.\r\n");
+    EXPECT_EQ(files(), (file_map{{"x.def", "list\n"}}));
+}
+#else
 TEST_F(EndToEnd, FullDiskIsAFailure)
 {
     if (!fs::exists("/dev/full"))

@@ -1,0 +1,87 @@
+// File operations on Windows, through the C runtime's descriptors in binary mode.
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <climits>
+
+namespace {
+
+// The file's identity: its volume and its index on that volume.
+bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
+{
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+}
+
+}  // namespace
+
+int sys_open_read(const char* name)
+{
+    const int fd = _open(name, _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return -1;
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int sys_open_write(const char* name)
+{
+    return _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+long sys_read(int fd, void* buffer, std::size_t size)
+{
+    const unsigned int count = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
+    return _read(fd, buffer, count);
+}
+
+bool sys_write_all(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const unsigned int count = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
+        const int n = _write(fd, p, count);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool sys_close(int fd)
+{
+    return _close(fd) == 0;
+}
+
+bool sys_same_file(int fd, const char* name)
+{
+    BY_HANDLE_FILE_INFORMATION open_file{};
+    if (!file_identity(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), open_file))
+        return false;
+    // Asks for no access at all, so that it opens whatever the input's own
+    // sharing allows; backup semantics let it open a directory too.
+    const HANDLE named_handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION named{};
+    const bool found = file_identity(named_handle, named);
+    if (named_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(named_handle);
+    return found && open_file.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           open_file.nFileIndexHigh == named.nFileIndexHigh && open_file.nFileIndexLow == named.nFileIndexLow;
+}
+
+void sys_binary_standard_streams()
+{
+    // The C runtime would turn LF into CR LF itself, and stop reading at 0x1A.
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
