@@ -6,23 +6,29 @@
 #include <cstring>
 
 namespace {
-constexpr long nearest_quote = 2;   // H'' holds no digits
-constexpr long farthest_quote = 10; // H'12345678' holds eight
+constexpr long nearest_quote = 2;    // H'' holds no digits
+constexpr long farthest_quote = 10;  // H'12345678' holds eight
 }  // namespace
 
 void convert_hex_constants()
 {
     // Each conversion shortens the line by one: the bound follows it.
     auto length = static_cast<long>(std::strlen(line_buffer));
+    // A constant starts at i only where a quote stands at i + 1: go from quote to quote.
     for (long i = 0; i < length - 2; ++i) {
+        const auto* quote = static_cast<const char*>(
+            std::memchr(line_buffer + i + 1, '\'', static_cast<std::size_t>(length - 2 - i)));
+        if (quote == nullptr)
+            break;
+        i = quote - 1 - line_buffer;
         if (!match_prefix(line_buffer + i, "H'", true, 2))
             continue;
         for (long offset = nearest_quote; offset <= farthest_quote; ++offset) {
-            char* const quote = line_buffer + i + offset;
-            if (*quote == '\0')
+            char* const closing = line_buffer + i + offset;
+            if (*closing == '\0')
                 break;
-            if (*quote == '\'') {
-                std::memmove(quote, quote + 1, std::strlen(quote + 1) + 1);
+            if (*closing == '\'') {
+                std::memmove(closing, closing + 1, static_cast<std::size_t>(length - (i + offset)));
                 splice_text(line_buffer + i, 2, "0x");
                 --length;
                 break;

@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-char line_buffer[line_buffer_size];
+alignas(16) char line_buffer[line_buffer_size];
 char* line_cursor = line_buffer;
 
 namespace {
-bool cursor_advanced = false;  // whether the last get_char stepped forward
-
 bool same_char(char a, char b, bool exact)
 {
     return exact ? a == b : fold_char(a) == fold_char(b);
@@ -24,7 +22,12 @@ bool read_line()
     const std::size_t stored = text_read_line(*input_file, line_buffer, line_read_limit);
     if (stored == 0 || input_file->failed)
         return false;
-    strip_line_end(line_buffer);
+    // A read stores a LF only as its last byte, and a CR only as the second
+    // of two; without a CR, dropping that LF is all the stripping there is.
+    if (input_file->stored_cr)
+        strip_line_end(line_buffer);
+    else if (line_buffer[stored - 1] == '\n')
+        line_buffer[stored - 1] = '\0';
     return true;
 }
 
@@ -35,22 +38,6 @@ void strip_line_end(char* text)
         if (*from != '\r' && *from != '\n')
             *to++ = *from;
     *to = '\0';
-}
-
-int get_char()
-{
-    const auto byte = static_cast<unsigned char>(*line_cursor);
-    cursor_advanced = byte != 0;
-    if (cursor_advanced)
-        ++line_cursor;
-    return byte & 0x7F;
-}
-
-void unget_char()
-{
-    if (cursor_advanced && line_cursor > line_buffer)
-        --line_cursor;
-    cursor_advanced = false;
 }
 
 void scan_identifier(int first, char* word)
@@ -84,12 +71,16 @@ bool match_prefix(const char* first, const char* second, bool exact, std::size_t
 
 void splice_text(char* position, std::size_t length, const char* replacement)
 {
+    std::size_t replacement_length = std::strlen(replacement);
+    if (replacement_length == length) {
+        std::copy_n(replacement, length, position);  // nothing moves
+        return;
+    }
     // Keep within line_buffer whatever the caller asks; the passes never
     // come near its end, since a line grows to at most 169 characters.
     char* const last = line_buffer + line_buffer_size - 1;
     const char* tail = position + length;
     std::size_t tail_length = std::strlen(tail);
-    std::size_t replacement_length = std::strlen(replacement);
     if (replacement_length > static_cast<std::size_t>(last - position))
         replacement_length = static_cast<std::size_t>(last - position);
     char* const moved = position + replacement_length;

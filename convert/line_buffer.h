@@ -7,7 +7,7 @@ inline constexpr std::size_t line_buffer_size = 256;
 inline constexpr std::size_t line_read_limit = 128;  // a read stores at most 127 characters
 inline constexpr std::size_t word_buffer_size = 80;  // an identifier keeps at most 79
 
-extern char line_buffer[line_buffer_size];
+extern char line_buffer[line_buffer_size];  // aligned to 16 bytes
 extern char* line_cursor;
 
 // Reads the next piece of input_file into line_buffer without its line end.
@@ -17,12 +17,27 @@ bool read_line();
 // Removes every CR and LF from text, wherever they stand.
 void strip_line_end(char* text);
 
+// Whether the last get_char stepped forward; get_char's value cannot tell,
+// since a byte 0x80 is stepped over and still reads as 0.
+inline bool line_cursor_advanced = false;
+
 // The seven-bit value of the byte at the cursor, 0 at the end of the line.
 // Steps over any byte but NUL, and remembers whether it did.
-int get_char();
+inline int get_char()
+{
+    const auto byte = static_cast<unsigned char>(*line_cursor);
+    line_cursor_advanced = byte != 0;
+    line_cursor += line_cursor_advanced ? 1 : 0;
+    return byte & 0x7F;
+}
 
 // Takes back the step of the last get_char, if it made one.
-void unget_char();
+inline void unget_char()
+{
+    if (line_cursor_advanced && line_cursor > line_buffer)
+        --line_cursor;
+    line_cursor_advanced = false;
+}
 
 // Collects into word (word_buffer_size bytes) the identifier that begins with
 // first, leaving the cursor just after it. Long identifiers are cut to 79.

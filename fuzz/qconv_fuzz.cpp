@@ -1,11 +1,13 @@
 // Arbitrary bytes through the reading rules and all three passes, checking
-// what must hold for every input.
+// what must hold for every input, and that every line comes out as the plain
+// reference conversion gives it.
 //
 // The first byte picks the case mode; the rest is the file. Every converted
 // piece is written as a line, and the bytes written are read back and checked.
 #include "convert/identifier_pass.h"
 #include "convert/line_buffer.h"
 #include "convert/shared_state.h"
+#include "reference_conversion.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (read_line()) {
         ++pieces;
         check(std::strlen(line_buffer) < line_read_limit);
+        const std::string read(line_buffer);
         convert_line();
         const std::size_t length = std::strlen(line_buffer);
+        check(std::string_view(line_buffer, length) == reference_conversion(read, case_sensitive != 0));
         check(length < line_buffer_size);
         check(std::string_view(line_buffer, length).find_first_of("\r\n") == std::string_view::npos);
         check(text_write_line(fuzz_output, line_buffer, length));

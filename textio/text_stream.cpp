@@ -7,6 +7,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 text_stream text_standard_output;
 text_stream text_standard_error;
 
@@ -17,7 +21,7 @@ constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char end_of_text = 0x1A;  // reads as the end of the input
 
 // Bytes that end a run of plain copying in the line read.
-constexpr std::array<bool, 256> stops_copy = [] {
+[[maybe_unused]] constexpr std::array<bool, 256> stops_copy = [] {
     std::array<bool, 256> table{};
     table[carriage_return] = true;
     table[line_feed] = true;
@@ -26,6 +30,7 @@ constexpr std::array<bool, 256> stops_copy = [] {
 }();
 
 void attach(text_stream& stream, int fd, bool writing);
+std::size_t plain_bytes(const unsigned char* run, std::size_t span);
 bool refill(text_stream& stream);
 int next_byte(text_stream& stream);
 bool put_bytes(text_stream& stream, const char* data, std::size_t len);
@@ -76,14 +81,13 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
 {
     const std::size_t room = limit - 1;
     std::size_t stored = 0;
+    stream.stored_cr = false;
     while (stored < room) {
         if (stream.next == stream.filled && !refill(stream))
             break;
         const unsigned char* run = stream.buffer + stream.next;
         const std::size_t span = std::min(stream.filled - stream.next, room - stored);
-        std::size_t plain = 0;
-        while (plain < span && !stops_copy[run[plain]])
-            ++plain;
+        const std::size_t plain = plain_bytes(run, span);
         std::memcpy(text + stored, run, plain);
         stored += plain;
         stream.next += plain;
@@ -96,6 +100,7 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
             c = next_byte(stream);
             if (c < 0)
                 break;
+            stream.stored_cr = stream.stored_cr || c == carriage_return;
         }
         if (c == end_of_text)
             break;
@@ -155,15 +160,42 @@ void attach(text_stream& stream, int fd, bool writing)
     stream.writing = writing;
     stream.failed = false;
     stream.exhausted = false;
+    stream.stored_cr = false;
     stream.next = 0;
     stream.filled = 0;
+}
+
+// How many bytes at run, at most span, hold no CR, LF or 0x1A.
+std::size_t plain_bytes(const unsigned char* run, std::size_t span)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; the buffer's padding makes the last load safe.
+    static_assert(text_buffer_padding >= 16);
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i eot = _mm_set1_epi8(static_cast<char>(end_of_text));
+    for (std::size_t at = 0; at < span; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + at));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                          _mm_cmpeq_epi8(bytes, eot));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0)
+            return std::min(span, at + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+    return span;
+#else
+    std::size_t plain = 0;
+    while (plain < span && !stops_copy[run[plain]])
+        ++plain;
+    return plain;
+#endif
 }
 
 bool refill(text_stream& stream)
 {
     if (stream.exhausted || stream.failed)
         return false;
-    const long n = sys_read(stream.fd, stream.buffer, sizeof stream.buffer);
+    const long n = sys_read(stream.fd, stream.buffer, text_buffer_size);
     if (n <= 0) {
         if (n < 0)
             stream.failed = true;
@@ -188,10 +220,10 @@ bool put_bytes(text_stream& stream, const char* data, std::size_t len)
 {
     if (stream.failed)
         return false;
-    if (stream.filled + len > sizeof stream.buffer) {
+    if (stream.filled + len > text_buffer_size) {
         if (!text_flush(stream))
             return false;
-        if (len >= sizeof stream.buffer) {
+        if (len >= text_buffer_size) {
             if (!sys_write_all(stream.fd, data, len))
                 stream.failed = true;
             return !stream.failed;

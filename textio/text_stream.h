@@ -9,6 +9,7 @@
 #include <cstddef>
 
 inline constexpr std::size_t text_buffer_size = std::size_t{1} << 16;
+inline constexpr std::size_t text_buffer_padding = 16;  // lets a scan load past the data
 
 // One stream, open for reading or for writing. Plain zero-initialised storage
 // (no member initialisers), so that the buffers of static streams cost no
@@ -18,9 +19,10 @@ struct text_stream {
     bool writing;
     bool failed;         // a read or write failed: the data is not complete
     bool exhausted;      // reading: the file reported its end; no more reads
+    bool stored_cr;      // reading: the last line read holds a CR (the second of two)
     std::size_t next;    // reading: first unread byte in buffer
     std::size_t filled;  // bytes of buffer that hold data
-    unsigned char buffer[text_buffer_size];
+    unsigned char buffer[text_buffer_size + text_buffer_padding];
 };
 
 // Standard output and standard error.
@@ -50,7 +52,8 @@ bool text_same_file(const text_stream& stream, const char* name);
 
 // The bounded line read: stores at most limit - 1 bytes into text and a NUL.
 // It stops after storing a LF, at a 0x1A (used up) or at the end of the
-// file, and returns how many bytes it stored. A read error sets failed.
+// file, and returns how many bytes it stored. A read error sets failed;
+// stored_cr tells whether a CR is among the bytes.
 std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit);
 
 // Writes len bytes, each LF as CR LF. Returns false once any write has failed.

@@ -1,0 +1,123 @@
+// The conversion rules written as directly as they read, on a std::string.
+#include "reference_conversion.h"
+
+#include <cstddef>
+
+namespace {
+
+struct pair {
+    const char* key;
+    const char* replacement;
+};
+
+const pair keywords[] = {
+    {"list", ".list"},     {"nolist", ".nlist"},     {"equ", "=:"},         {"if", ".if"},
+    {"else", ".else"},     {"ifdef", ".ifdef"},      {"ifndef", ".ifndef"}, {"endif", ".endif"},
+    {"messg", ".msg"},     {"__maxram", ".maxram"},  {"__badram", ".badram"}, {"LIST", ".LIST"},
+    {"NOLIST", ".NLIST"},  {"EQU", "=:"},            {"IF", ".IF"},         {"ELSE", ".ELSE"},
+    {"IFDEF", ".IFDEF"},   {"IFNDEF", ".IFNDEF"},    {"ENDIF", ".ENDIF"},   {"MESSG", ".MSG"},
+    {"__MAXRAM", ".MAXRAM"}, {"__BADRAM", ".BADRAM"},
+};
+const pair directives[] = {
+    {"#define", ".define"}, {"#undefine", ".undefine"}, {"#DEFINE", ".DEFINE"}, {"#UNDEFINE", ".UNDEFINE"},
+};
+
+int seven(char c) { return static_cast<unsigned char>(c) & 0x7F; }
+int fold(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+bool letter(int c) { return (fold(c) >= 'a' && fold(c) <= 'z') || c == '_' || c == '$' || c == '.'; }
+bool digit(int c) { return c >= '0' && c <= '9'; }
+bool same(char a, char b, bool exact) { return exact ? a == b : fold(seven(a)) == fold(seven(b)); }
+
+bool equal(const std::string& word, const std::string& key, bool exact)
+{
+    if (word.size() != key.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (!same(word[i], key[i], exact))
+            return false;
+    return true;
+}
+
+void keywords_pass(std::string& line, bool exact)
+{
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const int c = seven(line[i]);
+        if (c == 0 || c == ';')
+            return;
+        if (digit(c) || letter(c)) {
+            std::size_t end = i + 1;
+            std::string word(1, static_cast<char>(c));
+            while (end < line.size() && (letter(seven(line[end])) || digit(seven(line[end])))) {
+                if (word.size() < 79)
+                    word += static_cast<char>(seven(line[end]));
+                ++end;
+            }
+            if (letter(c)) {
+                for (const auto& p : keywords) {
+                    if (!equal(word, p.key, exact))
+                        continue;
+                    line.replace(i, end - i, p.replacement);
+                    end = i + std::string(p.replacement).size();
+                    if (equal(p.key, "__badram", false))
+                        for (std::size_t k = end; k < line.size(); ++k) {
+                            const int d = seven(line[k]);
+                            if (d == 0 || d == ';')
+                                break;
+                            if (d == '-')
+                                line[k] = ':';
+                        }
+                    break;
+                }
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void directives_pass(std::string& line, bool exact)
+{
+    const long length = static_cast<long>(line.size());
+    for (const auto& p : directives) {
+        const long n = static_cast<long>(std::string(p.key).size());
+        for (long i = 0; i < length - n; ++i) {
+            if (line[static_cast<std::size_t>(i)] == ';')
+                break;
+            bool match = true;
+            for (long k = 0; k < n && match; ++k)
+                match = same(line[static_cast<std::size_t>(i + k)], p.key[k], exact);
+            if (match)
+                line.replace(static_cast<std::size_t>(i), static_cast<std::size_t>(n), p.replacement);
+        }
+    }
+}
+
+void constants_pass(std::string& line)
+{
+    const long length = static_cast<long>(line.size());
+    for (long i = 0; i < length - 2; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (at + 1 >= line.size() || line[at] != 'H' || line[at + 1] != '\'')
+            continue;
+        for (std::size_t k = at + 2; k <= at + 10 && k < line.size(); ++k) {
+            if (line[k] == '\'') {
+                line.erase(k, 1);
+                line.replace(at, 2, "0x");
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string reference_conversion(const std::string& line, bool exact)
+{
+    std::string text = line.substr(0, line.find('\0'));
+    keywords_pass(text, exact);
+    directives_pass(text, exact);
+    constants_pass(text);
+    return text;
+}
