@@ -5,13 +5,12 @@
 #include "directive_pass.h"
 #include "hex_constant_pass.h"
 #include "line_buffer.h"
+#include "line_map.h"
 #include "shared_state.h"
 
 #include <array>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -44,49 +43,37 @@ constexpr auto pairs_by_length = [] {
     return index;
 }();
 
-// What the identifier pass does with a byte, by its low seven bits.
-enum byte_kind : unsigned char {
-    pass_over,  // blanks, punctuation, control codes
-    stop,       // the end of the line (NUL, 0x80) or of the code (";", 0xBB)
-    skip_run,   // a digit, or a letter that no key begins with: skip the token
-    look_up,    // a letter that some key begins with
-};
-
-constexpr auto byte_kinds = [] {
-    std::array<byte_kind, 256> kinds{};
-    for (int byte = 0; byte < 256; ++byte) {
-        const int c = byte & 0x7F;
-        byte_kind kind = pass_over;
-        if (c == '\0' || c == ';')
-            kind = stop;
-        else if (is_digit(c))
-            kind = skip_run;
-        else if (is_letter(c)) {
-            kind = skip_run;
-            for (const substitution* pair = keyword_table; pair->key != nullptr; ++pair)
-                if (fold_table[static_cast<unsigned char>(pair->key[0])] == fold_table[c])
-                    kind = look_up;
-        }
-        kinds[byte] = kind;
-    }
-    return kinds;
-}();
-
-constexpr auto identifier_bytes = [] {
+// Bytes whose low seven bits are a letter that begins some key.
+constexpr auto begins_a_key = [] {
     std::array<bool, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
-        table[byte] = is_identifier_char(byte & 0x7F);
+        for (const substitution* pair = keyword_table; pair->key != nullptr; ++pair)
+            if (is_letter(byte & 0x7F) && fold_table[byte & 0x7F] == fold_table[static_cast<unsigned char>(pair->key[0])])
+                table[byte] = true;
     return table;
 }();
 
-// Which later passes can change the line: the directive pass needs a "#"
-// (or 0xA3, which folds to it), the constant pass a quote. Keywords and
-// their replacements hold neither, so the answer holds after the first pass.
-struct later_passes {
-    bool directives;
-    bool constants;
-};
-later_passes passes_needed();
+// Per pair: the replacement's length, and whether the key is __badram in
+// some case, after which the address ranges are rewritten.
+constexpr auto replacement_lengths = [] {
+    std::array<std::size_t, std::size(keyword_table)> lengths{};
+    for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair)
+        lengths[pair] = text_length(keyword_table[pair].replacement);
+    return lengths;
+}();
+
+constexpr auto rewrites_ranges = [] {
+    std::array<bool, std::size(keyword_table)> flags{};
+    constexpr const char* range_key = "__badram";
+    for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair) {
+        const char* key = keyword_table[pair].key;
+        std::size_t i = 0;
+        while (range_key[i] != '\0' && fold_table[static_cast<unsigned char>(key[i])] == range_key[i])
+            ++i;
+        flags[pair] = range_key[i] == '\0' && key[i] == '\0';
+    }
+    return flags;
+}();
 
 void rewrite_range_dashes();
 
@@ -94,40 +81,48 @@ void rewrite_range_dashes();
 
 void convert_line()
 {
-    // A token that begins with a digit (10h, 0x1F) is never looked up, and
-    // neither is a word whose first letter begins no key: both are skipped
-    // whole. Every other word goes through scan_identifier.
-    const later_passes needed = passes_needed();
-    const auto* at = reinterpret_cast<const unsigned char*>(line_buffer);
-    for (;;) {
-        const byte_kind kind = byte_kinds[*at];
-        if (kind == stop)
-            break;
-        if (kind == pass_over) {
-            ++at;
-        } else if (kind == skip_run) {
-            ++at;
-            while (identifier_bytes[*at])
-                ++at;
-        } else {
-            line_cursor = line_buffer + (reinterpret_cast<const char*>(at) - line_buffer) + 1;
+    // Only a word whose first letter begins some key can be one; every other
+    // token, and any that begins with a digit (10h, 0x1F), stays as it is.
+    line_map map;
+    map_line(map);
+    const line_bitmap& identifier = map.identifier;
+    const std::size_t code_end = map.code_end;
+    long moved = 0;  // how far replacements have moved the text behind them
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w * 64 < code_end; ++w) {
+        std::uint64_t starts = identifier[w] & ~((identifier[w] << 1) | carry);
+        carry = identifier[w] >> 63;
+        if (code_end - w * 64 < 64)
+            starts &= (std::uint64_t{1} << (code_end - w * 64)) - 1;
+        for (; starts != 0; starts &= starts - 1) {
+            const auto start = w * 64 + static_cast<std::size_t>(std::countr_zero(starts));
+            char* const word_start = line_buffer + static_cast<long>(start) + moved;
+            if (!begins_a_key[static_cast<unsigned char>(*word_start)])
+                continue;
+            const std::size_t end = next_clear(identifier, start);
+            if (end - start > longest_key)
+                continue;
+            line_cursor = word_start;
             char word[word_buffer_size];
-            scan_identifier(*at & 0x7F, word);
+            scan_identifier(get_char(), word);
             substitute_keyword(word);
-            at = reinterpret_cast<const unsigned char*>(line_cursor);
+            moved = (line_cursor - line_buffer) - static_cast<long>(end);
         }
     }
-    if (needed.directives)
+    // The directive pass reads up to the first ";": past the code only when
+    // a 0x80 or 0xBB ended that. Keywords and replacements hold no "#".
+    const char code_stop = line_buffer[code_end + static_cast<std::size_t>(moved)];
+    if (map.hash || (code_stop != '\0' && code_stop != ';'))
         substitute_directives();
-    if (needed.constants)
-        convert_hex_constants();
+    convert_hex_constants();
 }
 
 bool substitute_keyword(const char* word)
 {
-    const std::size_t word_length = std::strlen(word);
-    if (word_length > longest_key)
-        return false;
+    std::size_t word_length = 0;
+    while (word[word_length] != '\0')
+        if (++word_length > longest_key)
+            return false;
     const bool exact = case_sensitive != 0;
     for (const int index : pairs_by_length[word_length]) {
         if (index < 0)
@@ -137,8 +132,8 @@ bool substitute_keyword(const char* word)
             continue;
         char* const start = line_cursor - word_length;
         splice_text(start, word_length, pair->replacement);
-        line_cursor = start + std::strlen(pair->replacement);
-        if (match_word(pair->key, "__badram", false))
+        line_cursor = start + replacement_lengths[static_cast<std::size_t>(index)];
+        if (rewrites_ranges[static_cast<std::size_t>(index)])
             rewrite_range_dashes();
         return true;
     }
@@ -146,38 +141,6 @@ bool substitute_keyword(const char* word)
 }
 
 namespace {
-
-later_passes passes_needed()
-{
-    later_passes needed{false, false};
-#if defined(__SSE2__)
-    // Sixteen bytes at a time up to the NUL; line_buffer is a whole number
-    // of aligned blocks, so no load leaves it.
-    static_assert(line_buffer_size % 16 == 0);
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i hash = _mm_set1_epi8('#');
-    const __m128i twin = _mm_set1_epi8(static_cast<char>(0x80 | '#'));
-    const __m128i quote = _mm_set1_epi8('\'');
-    for (std::size_t at = 0; at < line_buffer_size; at += 16) {
-        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(line_buffer + at));
-        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)));
-        const unsigned before_end = ends != 0 ? (ends & (0U - ends)) - 1 : 0xFFFFU;
-        const auto hashes = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, hash), _mm_cmpeq_epi8(bytes, twin))));
-        const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
-        needed.directives = needed.directives || (hashes & before_end) != 0;
-        needed.constants = needed.constants || (quotes & before_end) != 0;
-        if (ends != 0)
-            break;
-    }
-#else
-    for (const char* at = line_buffer; *at != '\0'; ++at) {
-        needed.directives = needed.directives || (*at & 0x7F) == '#';
-        needed.constants = needed.constants || *at == '\'';
-    }
-#endif
-    return needed;
-}
 
 // In a __badram line every "-" before the comment is a range: it becomes ":".
 void rewrite_range_dashes()

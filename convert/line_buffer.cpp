@@ -42,12 +42,18 @@ void strip_line_end(char* text)
 
 void scan_identifier(int first, char* word)
 {
+    // get_char and unget_char, followed on a local cursor: the identifier
+    // ends at the first byte that is no identifier character, and that byte
+    // is taken back (a NUL is never stepped over, so nothing to take back).
     std::size_t stored = 0;
     word[stored++] = static_cast<char>(first);
-    for (int c = get_char(); is_identifier_char(c); c = get_char())
+    const char* at = line_cursor;
+    for (int c = static_cast<unsigned char>(*at) & 0x7F; is_identifier_char(c);
+         c = static_cast<unsigned char>(*++at) & 0x7F)
         if (stored < word_buffer_size - 1)
             word[stored++] = static_cast<char>(c);
-    unget_char();
+    line_cursor = const_cast<char*>(at);
+    line_cursor_advanced = false;
     word[stored] = '\0';
 }
 
@@ -71,22 +77,23 @@ bool match_prefix(const char* first, const char* second, bool exact, std::size_t
 
 void splice_text(char* position, std::size_t length, const char* replacement)
 {
-    std::size_t replacement_length = std::strlen(replacement);
-    if (replacement_length == length) {
-        std::copy_n(replacement, length, position);  // nothing moves
-        return;
+    std::size_t replacement_length = 0;
+    while (replacement[replacement_length] != '\0')
+        ++replacement_length;
+    if (replacement_length != length) {
+        // Keep within line_buffer whatever the caller asks; the passes never
+        // come near its end, since a line grows to at most 169 characters.
+        char* const last = line_buffer + line_buffer_size - 1;
+        const char* tail = position + length;
+        std::size_t tail_length = std::strlen(tail);
+        if (replacement_length > static_cast<std::size_t>(last - position))
+            replacement_length = static_cast<std::size_t>(last - position);
+        char* const moved = position + replacement_length;
+        if (tail_length > static_cast<std::size_t>(last - moved))
+            tail_length = static_cast<std::size_t>(last - moved);
+        std::memmove(moved, tail, tail_length);
+        moved[tail_length] = '\0';
     }
-    // Keep within line_buffer whatever the caller asks; the passes never
-    // come near its end, since a line grows to at most 169 characters.
-    char* const last = line_buffer + line_buffer_size - 1;
-    const char* tail = position + length;
-    std::size_t tail_length = std::strlen(tail);
-    if (replacement_length > static_cast<std::size_t>(last - position))
-        replacement_length = static_cast<std::size_t>(last - position);
-    char* const moved = position + replacement_length;
-    if (tail_length > static_cast<std::size_t>(last - moved))
-        tail_length = static_cast<std::size_t>(last - moved);
-    std::memmove(moved, tail, tail_length);
-    moved[tail_length] = '\0';
-    std::copy_n(replacement, replacement_length, position);
+    for (std::size_t i = 0; i < replacement_length; ++i)
+        position[i] = replacement[i];
 }

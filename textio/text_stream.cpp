@@ -7,7 +7,8 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
+#define QCONV_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -97,7 +98,7 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
         int c = stream.buffer[stream.next++];
         if (c == carriage_return) {
             // The byte after a CR takes its place, untested for another CR.
-            c = next_byte(stream);
+            c = stream.next < stream.filled ? stream.buffer[stream.next++] : next_byte(stream);
             if (c < 0)
                 break;
             stream.stored_cr = stream.stored_cr || c == carriage_return;
@@ -129,6 +130,15 @@ bool text_write(text_stream& stream, const char* data, std::size_t len)
 
 bool text_write_line(text_stream& stream, const char* data, std::size_t len)
 {
+    // A line without a LF that fits the buffer goes in with one copy.
+    if (stream.filled + len + 2 <= text_buffer_size && std::memchr(data, '\n', len) == nullptr) {
+        unsigned char* const to = stream.buffer + stream.filled;
+        std::memcpy(to, data, len);
+        to[len] = '\r';
+        to[len + 1] = '\n';
+        stream.filled += len + 2;
+        return !stream.failed;
+    }
     text_write(stream, data, len);
     return put_bytes(stream, "\r\n", 2);
 }
@@ -168,7 +178,7 @@ void attach(text_stream& stream, int fd, bool writing)
 // How many bytes at run, at most span, hold no CR, LF or 0x1A.
 std::size_t plain_bytes(const unsigned char* run, std::size_t span)
 {
-#if defined(__SSE2__)
+#ifdef QCONV_SSE2
     // Sixteen bytes at a time; the buffer's padding makes the last load safe.
     static_assert(text_buffer_padding >= 16);
     const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
