@@ -55,7 +55,7 @@ TEST(ConvertLine, Keywords)
         {"#ifdef X", "#.ifdef X"},
         {"#if #else #endif #ifndef", "#.if #.else #.endif #.ifndef"},
         // seven-bit classification
-        {"\xe9" "f x", ".if x"},
+        {"\351f x", ".if x"},
         {"list\x80 if", ".list\x80 if"},
         {"10\x80 if", "10\x80 if"},
         {"if\xbb if", ".if\xbb if"},
@@ -70,7 +70,7 @@ TEST(ConvertLine, BadramRanges)
         {"__BADRAM H'07'-H'09' ; gaps", ".badram 0x07:0x09 ; gaps"},
         {"__badram 1-2 ; 3-4", ".badram 1:2 ; 3-4"},
         {"x-1 __badram a-b-c", "x-1 .badram a:b:c"},
-        {"__badram 1\xad" "2", ".badram 1:2"},
+        {"__badram 1\2552", ".badram 1:2"},
         {"__badram 1-2 list 3-4", ".badram 1:2 .list 3:4"},
         {"__maxram 1-2", ".maxram 1-2"},
     };
@@ -85,11 +85,11 @@ TEST(ConvertLine, ExactCase)
         {"List", "List"},
         {"__BADRAM 1-2", ".BADRAM 1:2"},
         {"equ EQU Equ", "=: =: Equ"},
-        {"\xe9" "f", ".if"},  // identifiers hold seven-bit values in either mode
+        {"\351f", ".if"},  // identifiers hold seven-bit values in either mode
         {"#DEFINE X 1", ".DEFINE X 1"},
         {"#define X 1", ".define X 1"},
         {"#Define X 1", "#Define X 1"},
-        {"\xa3" "define X", "\xa3" "define X"},
+        {"\243define X", "\243define X"},
         {"h'1F' H'1F'", "h'1F' 0x1F"},
     };
     expect_all(std::begin(cases), std::end(cases), 1);
@@ -113,7 +113,7 @@ TEST(ConvertLine, Directives)
         {"", ""},
         {"#de", "#de"},
         {"#define if 1", ".define .if 1"},
-        {"\xa3" "define X", ".define X"},  // folded comparison takes the low seven bits
+        {"\243define X", ".define X"},  // folded comparison takes the low seven bits
     };
     expect_all(std::begin(cases), std::end(cases), 0);
 }

@@ -70,8 +70,8 @@ TEST(MatchWord, ComparesWholeStrings)
         {"LiSt", "list", true, false},
         {"lis", "list", false, false},
         {"lists", "list", false, false},
-        {"\xe9" "f", "if", false, true},   // only the low seven bits count
-        {"\xe9" "f", "if", true, false},   // exact compares the bytes
+        {"\351f", "if", false, true},   // only the low seven bits count
+        {"\351f", "if", true, false},   // exact compares the bytes
         {"[", "{", false, false},          // folding touches letters only
     };
     for (const auto& c : cases)
@@ -82,7 +82,7 @@ TEST(MatchPrefix, ComparesTheFirstNCharacters)
 {
     EXPECT_TRUE(match_prefix("#DEFINEX", "#define", false, 7));
     EXPECT_FALSE(match_prefix("#DEFINEX", "#define", true, 7));
-    EXPECT_TRUE(match_prefix("\xa3" "define", "#define", false, 7));
+    EXPECT_TRUE(match_prefix("\243define", "#define", false, 7));
     EXPECT_FALSE(match_prefix("#def", "#define", false, 7));
 }
 

@@ -1,6 +1,8 @@
 // Reads the command line, names and opens the files, converts, and exits.
 #include "driver.h"
 
+#include "version.h"
+
 #include "convert/identifier_pass.h"
 #include "convert/line_buffer.h"
 #include "convert/shared_state.h"
@@ -14,7 +16,6 @@ std::size_t base_offset = 0;
 
 namespace {
 
-constexpr std::string_view version_text = "V05.00";
 constexpr const char* usage_lines[] = {
     "Usage: [-options] file",
     "  z    Enable case sensitivity for KeyWords",

@@ -46,9 +46,9 @@ TEST(TextRead, AppliesTheTextStreamRules)
         {"second cr of two is kept", "a\r\r\n", {"a\r\n"}},
         {"third cr is tested again", "a\r\r\r\n", {"a\r\n"}},
         {"cr at the end of the file", "ab\r", {"ab"}},
-        {"0x1a first ends the input", "\x1a" "ab\n", {}},
+        {"0x1a first ends the input", "\032ab\n", {}},
         {"0x1a ends the piece only", "abc\x1a\n", {"abc", "\n"}},
-        {"0x1a after cr", "ab\r\x1a" "cd\n", {"ab", "cd\n"}},
+        {"0x1a after cr", "ab\r\032cd\n", {"ab", "cd\n"}},
         {"nul is kept", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
         {"high bytes are kept", "\x80\xff\xbb\n", {"\x80\xff\xbb\n"}},
         {"127 characters leave the lf alone", x127 + "\n", {x127, "\n"}},
@@ -67,7 +67,7 @@ TEST(TextRead, CarriageReturnAtTheEndOfABufferLooksIntoTheNext)
     // the next refill and must still be taken untested.
     const std::string head(text_buffer_size - 1, 'a');
     std::string joined;
-    for (const auto& piece : read_pieces(head + "\r\r\n" + "z\r\x1a" "b"))
+    for (const auto& piece : read_pieces(head + "\r\r\n" + "z\r\032b"))
         joined += piece;
     EXPECT_EQ(joined, head + "\r\nzb");
 }
