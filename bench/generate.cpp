@@ -5,8 +5,8 @@
 // conditional lines, #define lines, __badram ranges, some lines over 127
 // characters, and mostly CR LF line ends with some LF ones. The same size
 // always gives the same bytes.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,12 +22,15 @@ std::uint32_t next_random()
     return state;
 }
 
-std::uint32_t below(std::uint32_t n) { return next_random() % n; }
+std::uint32_t below(std::uint32_t n)
+{
+    return next_random() % n;
+}
 
-const char* const words[] = {"STATUS", "PORTA", "TRISB", "INTCON", "OPTION_REG", "TMR0", "PCLATH", "FSR",
-                             "EEDATA", "EECON1", "ADCON0", "ADRESH", "CCPR1L", "T1CON", "SSPBUF", "RCSTA"};
-const char* const remarks[] = {"bank select bits", "if set, the timer runs", "see the data sheet",
-                               "list of unimplemented bits", "reserved - do not use", "end of the register map"};
+const char* const words[] = {"STATUS", "PORTA",  "TRISB",  "INTCON", "OPTION_REG", "TMR0",  "PCLATH", "FSR",
+                             "EEDATA", "EECON1", "ADCON0", "ADRESH", "CCPR1L",     "T1CON", "SSPBUF", "RCSTA"};
+const char* const remarks[] = {"bank select bits",           "if set, the timer runs", "see the data sheet",
+                               "list of unimplemented bits", "reserved - do not use",  "end of the register map"};
 
 template <std::size_t N>
 const char* pick(const char* const (&table)[N])
@@ -49,8 +52,8 @@ void equate(std::string& out)
         std::snprintf(text, sizeof text, "%s_%u%*s%s  H'%04X'          ; %s", pick(words), below(64),
                       static_cast<int>(4 + below(8)), "", equ, below(0x10000), pick(remarks));
     else
-        std::snprintf(text, sizeof text, "%s_%u%*s%s  H'%04X'", pick(words), below(64),
-                      static_cast<int>(4 + below(8)), "", equ, below(0x10000));
+        std::snprintf(text, sizeof text, "%s_%u%*s%s  H'%04X'", pick(words), below(64), static_cast<int>(4 + below(8)),
+                      "", equ, below(0x10000));
     line(out, text);
 }
 

@@ -28,9 +28,21 @@ inline constexpr std::array<unsigned char, 128> fold_table = [] {
 }();
 
 // Each takes a seven-bit value.
-constexpr bool is_letter(int c) { return (char_class[c] & class_letter) != 0; }
-constexpr bool is_digit(int c) { return (char_class[c] & class_digit) != 0; }
-constexpr bool is_identifier_char(int c) { return char_class[c] != 0; }
+constexpr bool is_letter(int c)
+{
+    return (char_class[c] & class_letter) != 0;
+}
+constexpr bool is_digit(int c)
+{
+    return (char_class[c] & class_digit) != 0;
+}
+constexpr bool is_identifier_char(int c)
+{
+    return char_class[c] != 0;
+}
 
 // Folds any byte: only its low seven bits count.
-constexpr unsigned char fold_char(char c) { return fold_table[static_cast<unsigned char>(c) & 0x7F]; }
+constexpr unsigned char fold_char(char c)
+{
+    return fold_table[static_cast<unsigned char>(c) & 0x7F];
+}

@@ -39,7 +39,8 @@ void substitute_directives()
     const char* start = next_key_start(line_buffer, line_end, exact);
     if (start == nullptr)
         return;
-    const auto* const semicolon = static_cast<const char*>(std::memchr(line_buffer, ';', static_cast<std::size_t>(length)));
+    const auto* const semicolon =
+        static_cast<const char*>(std::memchr(line_buffer, ';', static_cast<std::size_t>(length)));
     const char* const end = semicolon != nullptr ? semicolon : line_end;
     for (; start != nullptr && start < end; start = next_key_start(start + 1, end, exact)) {
         const long i = start - line_buffer;

@@ -16,8 +16,8 @@ void convert_hex_constants()
     auto length = static_cast<long>(std::strlen(line_buffer));
     // A constant starts at i only where a quote stands at i + 1: go from quote to quote.
     for (long i = 0; i < length - 2; ++i) {
-        const auto* quote = static_cast<const char*>(
-            std::memchr(line_buffer + i + 1, '\'', static_cast<std::size_t>(length - 2 - i)));
+        const auto* quote =
+            static_cast<const char*>(std::memchr(line_buffer + i + 1, '\'', static_cast<std::size_t>(length - 2 - i)));
         if (quote == nullptr)
             break;
         i = quote - 1 - line_buffer;

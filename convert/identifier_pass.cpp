@@ -48,7 +48,8 @@ constexpr auto begins_a_key = [] {
     std::array<bool, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
         for (const substitution* pair = keyword_table; pair->key != nullptr; ++pair)
-            if (is_letter(byte & 0x7F) && fold_table[byte & 0x7F] == fold_table[static_cast<unsigned char>(pair->key[0])])
+            if (is_letter(byte & 0x7F) &&
+                fold_table[byte & 0x7F] == fold_table[static_cast<unsigned char>(pair->key[0])])
                 table[byte] = true;
     return table;
 }();

@@ -3,6 +3,8 @@
 
 #include "substitution.h"
 
+// One pair a line, in table order.
+// clang-format off
 inline constexpr substitution keyword_table[] = {
     {"list", ".list"},
     {"nolist", ".nlist"},
@@ -28,6 +30,7 @@ inline constexpr substitution keyword_table[] = {
     {"__BADRAM", ".BADRAM"},
     {nullptr, nullptr},
 };
+// clang-format on
 
 // Converts line_buffer in place: keywords, then directives, then constants.
 void convert_line();

@@ -65,14 +65,11 @@ struct match_case {
 TEST(MatchWord, ComparesWholeStrings)
 {
     const match_case cases[] = {
-        {"list", "list", true, true},
-        {"LiSt", "list", false, true},
-        {"LiSt", "list", true, false},
-        {"lis", "list", false, false},
-        {"lists", "list", false, false},
-        {"\351f", "if", false, true},   // only the low seven bits count
-        {"\351f", "if", true, false},   // exact compares the bytes
-        {"[", "{", false, false},          // folding touches letters only
+        {"list", "list", true, true},    {"LiSt", "list", false, true},
+        {"LiSt", "list", true, false},   {"lis", "list", false, false},
+        {"lists", "list", false, false}, {"\351f", "if", false, true},  // only the low seven bits count
+        {"\351f", "if", true, false},                                   // exact compares the bytes
+        {"[", "{", false, false},                                       // folding touches letters only
     };
     for (const auto& c : cases)
         EXPECT_EQ(match_word(c.first, c.second, c.exact), c.expected) << c.first << " " << c.second;

@@ -50,8 +50,8 @@ TEST(FileNameOffset, SkipsDriveAndDirectories)
         std::size_t offset;
     };
     const offset_case cases[] = {
-        {"foo", 0}, {"C:foo", 2}, {"a/b/foo", 4}, {"a\\b\\foo", 4},
-        {"C:a/b\\foo", 6}, {"a\\b/foo", 4}, {"a/b:c", 4}, {"dir/", 4},
+        {"foo", 0},        {"C:foo", 2},    {"a/b/foo", 4}, {"a\\b\\foo", 4},
+        {"C:a/b\\foo", 6}, {"a\\b/foo", 4}, {"a/b:c", 4},   {"dir/", 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(file_name_offset(c.path), c.offset) << c.path;

@@ -11,22 +11,40 @@ struct pair {
 };
 
 const pair keywords[] = {
-    {"list", ".list"},     {"nolist", ".nlist"},     {"equ", "=:"},         {"if", ".if"},
-    {"else", ".else"},     {"ifdef", ".ifdef"},      {"ifndef", ".ifndef"}, {"endif", ".endif"},
-    {"messg", ".msg"},     {"__maxram", ".maxram"},  {"__badram", ".badram"}, {"LIST", ".LIST"},
-    {"NOLIST", ".NLIST"},  {"EQU", "=:"},            {"IF", ".IF"},         {"ELSE", ".ELSE"},
-    {"IFDEF", ".IFDEF"},   {"IFNDEF", ".IFNDEF"},    {"ENDIF", ".ENDIF"},   {"MESSG", ".MSG"},
+    {"list", ".list"},       {"nolist", ".nlist"},    {"equ", "=:"},           {"if", ".if"},
+    {"else", ".else"},       {"ifdef", ".ifdef"},     {"ifndef", ".ifndef"},   {"endif", ".endif"},
+    {"messg", ".msg"},       {"__maxram", ".maxram"}, {"__badram", ".badram"}, {"LIST", ".LIST"},
+    {"NOLIST", ".NLIST"},    {"EQU", "=:"},           {"IF", ".IF"},           {"ELSE", ".ELSE"},
+    {"IFDEF", ".IFDEF"},     {"IFNDEF", ".IFNDEF"},   {"ENDIF", ".ENDIF"},     {"MESSG", ".MSG"},
     {"__MAXRAM", ".MAXRAM"}, {"__BADRAM", ".BADRAM"},
 };
 const pair directives[] = {
-    {"#define", ".define"}, {"#undefine", ".undefine"}, {"#DEFINE", ".DEFINE"}, {"#UNDEFINE", ".UNDEFINE"},
+    {"#define", ".define"},
+    {"#undefine", ".undefine"},
+    {"#DEFINE", ".DEFINE"},
+    {"#UNDEFINE", ".UNDEFINE"},
 };
 
-int seven(char c) { return static_cast<unsigned char>(c) & 0x7F; }
-int fold(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-bool letter(int c) { return (fold(c) >= 'a' && fold(c) <= 'z') || c == '_' || c == '$' || c == '.'; }
-bool digit(int c) { return c >= '0' && c <= '9'; }
-bool same(char a, char b, bool exact) { return exact ? a == b : fold(seven(a)) == fold(seven(b)); }
+int seven(char c)
+{
+    return static_cast<unsigned char>(c) & 0x7F;
+}
+int fold(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+bool letter(int c)
+{
+    return (fold(c) >= 'a' && fold(c) <= 'z') || c == '_' || c == '$' || c == '.';
+}
+bool digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+bool same(char a, char b, bool exact)
+{
+    return exact ? a == b : fold(seven(a)) == fold(seven(b));
+}
 
 bool equal(const std::string& word, const std::string& key, bool exact)
 {

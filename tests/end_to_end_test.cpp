@@ -18,13 +18,12 @@ namespace {
 
 using file_map = std::map<std::string, std::string>;  // relative name -> bytes
 
-const std::string usage_text =
-    "\r\n"
-    "Quorvel Conversion Utility  V05.00\r\n"
-    "\r\n"
-    "Usage: [-options] file\r\n"
-    "  z    Enable case sensitivity for KeyWords\r\n"
-    "\r\n";
+const std::string usage_text = "\r\n"
+                               "Quorvel Conversion Utility  V05.00\r\n"
+                               "\r\n"
+                               "Usage: [-options] file\r\n"
+                               "  z    Enable case sensitivity for KeyWords\r\n"
+                               "\r\n";
 
 #ifdef _WIN32
 const char* const trailing_dot_name = "foo";  // Windows drops a trailing dot from names
@@ -73,8 +72,8 @@ protected:
 
     program_result qconv(const std::vector<std::string>& arguments)
     {
-        return run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY),
-                           arguments, folder.string());
+        return run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY), arguments,
+                           folder.string());
     }
 
     // Every regular file below the folder with its bytes.

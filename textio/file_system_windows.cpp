@@ -68,8 +68,8 @@ bool sys_same_file(int fd, const char* name)
         return false;
     // Asks for no access at all, so that it opens whatever the input's own
     // sharing allows; backup semantics let it open a directory too.
-    const HANDLE named_handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE named_handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION named{};
     const bool found = file_identity(named_handle, named);
     if (named_handle != INVALID_HANDLE_VALUE)

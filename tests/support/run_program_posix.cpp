@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 program_result run_program(const std::string& runner, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& folder)
 {

@@ -3,8 +3,8 @@
 
 #include "scratch_file.h"
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 namespace {
 
@@ -61,8 +61,8 @@ program_result run_program(const std::string& runner, const std::string& program
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.c_str(), &startup, &process) != 0;
+    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                        &startup, &process) != 0;
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);

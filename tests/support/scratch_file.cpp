@@ -1,10 +1,10 @@
 // Temporary files for the tests.
 #include "scratch_file.h"
 
-#include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <vector>
 
