@@ -3,8 +3,9 @@
 
 #include "scratch_file.h"
 
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>  // after windows.h, whose types it uses
 
 namespace {
 
