@@ -9,7 +9,7 @@
 namespace {
 
 // A folded comparison takes only the low seven bits, so 0xA3 matches "#" too.
-constexpr char high_bit_hash = static_cast<char>(0x80 | '#');
+constexpr int high_bit_hash = 0x80 | '#';
 
 // The first byte at or after from, before end, that can begin a key.
 const char* next_key_start(const char* from, const char* end, bool exact)

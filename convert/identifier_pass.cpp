@@ -69,7 +69,7 @@ constexpr auto rewrites_ranges = [] {
     for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair) {
         const char* key = keyword_table[pair].key;
         std::size_t i = 0;
-        while (range_key[i] != '\0' && fold_table[static_cast<unsigned char>(key[i])] == range_key[i])
+        while (range_key[i] != '\0' && fold_char(key[i]) == fold_char(range_key[i]))
             ++i;
         flags[pair] = range_key[i] == '\0' && key[i] == '\0';
     }
@@ -84,7 +84,7 @@ void convert_line()
 {
     // Only a word whose first letter begins some key can be one; every other
     // token, and any that begins with a digit (10h, 0x1F), stays as it is.
-    line_map map;
+    line_map map{};
     map_line(map);
     const line_bitmap& identifier = map.identifier;
     const std::size_t code_end = map.code_end;

@@ -4,7 +4,9 @@
 
 #include "char_tables.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #if defined(__SSE2__) && !defined(QCONV_PORTABLE)
 #define QCONV_SSE2 1
@@ -13,8 +15,7 @@
 
 void map_line(line_map& map)
 {
-    for (auto& word : map.identifier)
-        word = 0;
+    std::fill(std::begin(map.identifier), std::end(map.identifier), 0);
     unsigned hashes = 0;
 #ifdef QCONV_SSE2
     static_assert(line_buffer_size % 16 == 0);  // no load leaves line_buffer
