@@ -10,12 +10,6 @@
 alignas(16) char line_buffer[line_buffer_size];
 char* line_cursor = line_buffer;
 
-namespace {
-bool same_char(char a, char b, bool exact)
-{
-    return exact ? a == b : fold_char(a) == fold_char(b);
-}
-}  // namespace
 
 bool read_line()
 {
@@ -55,24 +49,6 @@ void scan_identifier(int first, char* word)
     line_cursor = const_cast<char*>(at);
     line_cursor_advanced = false;
     word[stored] = '\0';
-}
-
-bool match_word(const char* first, const char* second, bool exact)
-{
-    for (std::size_t i = 0;; ++i) {
-        if (!same_char(first[i], second[i], exact))
-            return false;
-        if (first[i] == '\0')
-            return true;
-    }
-}
-
-bool match_prefix(const char* first, const char* second, bool exact, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        if (!same_char(first[i], second[i], exact))
-            return false;
-    return true;
 }
 
 void splice_text(char* position, std::size_t length, const char* replacement)

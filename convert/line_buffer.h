@@ -1,6 +1,8 @@
 // The current line and the scanner and text tools that the passes use on it.
 #pragma once
 
+#include "char_tables.h"
+
 #include <cstddef>
 
 inline constexpr std::size_t line_buffer_size = 256;
@@ -43,11 +45,31 @@ inline void unget_char()
 // first, leaving the cursor just after it. Long identifiers are cut to 79.
 void scan_identifier(int first, char* word);
 
-// Equal strings; exact compares bytes, otherwise folded seven-bit values.
-bool match_word(const char* first, const char* second, bool exact);
+// Equal characters: exact compares bytes, otherwise folded seven-bit values.
+inline bool same_char(char a, char b, bool exact)
+{
+    return exact ? a == b : fold_char(a) == fold_char(b);
+}
+
+// Equal strings, compared over the first string and its NUL.
+inline bool match_word(const char* first, const char* second, bool exact)
+{
+    for (std::size_t i = 0;; ++i) {
+        if (!same_char(first[i], second[i], exact))
+            return false;
+        if (first[i] == '\0')
+            return true;
+    }
+}
 
 // The first n characters equal, compared as by match_word.
-bool match_prefix(const char* first, const char* second, bool exact, std::size_t n);
+inline bool match_prefix(const char* first, const char* second, bool exact, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (!same_char(first[i], second[i], exact))
+            return false;
+    return true;
+}
 
 // Replaces length characters at position in line_buffer by replacement.
 void splice_text(char* position, std::size_t length, const char* replacement);
