@@ -11,7 +11,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -112,7 +111,7 @@ void convert_line()
     }
     // The directive pass reads up to the first ";": past the code only when
     // a 0x80 or 0xBB ended that. Keywords and replacements hold no "#".
-    const char code_stop = line_buffer[code_end + static_cast<std::size_t>(moved)];
+    const char code_stop = *(line_buffer + static_cast<long>(code_end) + moved);
     if (map.hash || (code_stop != '\0' && code_stop != ';'))
         substitute_directives();
     convert_hex_constants();

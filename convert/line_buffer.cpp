@@ -10,7 +10,6 @@
 alignas(16) char line_buffer[line_buffer_size];
 char* line_cursor = line_buffer;
 
-
 bool read_line()
 {
     const std::size_t stored = text_read_line(*input_file, line_buffer, line_read_limit);
