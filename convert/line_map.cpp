@@ -16,6 +16,13 @@
 void map_line(line_map& map)
 {
     std::fill(std::begin(map.identifier), std::end(map.identifier), 0);
+    // Comment lines and empty lines, which fill much of a file, have no code.
+    const int first = static_cast<unsigned char>(line_buffer[0]) & 0x7F;
+    if (first == '\0' || first == ';') {
+        map.code_end = 0;
+        map.hash = false;
+        return;
+    }
     unsigned hashes = 0;
 #ifdef QCONV_SSE2
     static_assert(line_buffer_size % 16 == 0);  // no load leaves line_buffer
