@@ -11,19 +11,12 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
 
 namespace {
 
 constexpr std::size_t longest_key = 8;
 constexpr std::size_t keys_per_length = 6;
-
-constexpr std::size_t text_length(const char* text)
-{
-    std::size_t n = 0;
-    while (text[n] != '\0')
-        ++n;
-    return n;
-}
 
 // For each key length, the keyword_table pairs of that length in table
 // order, ended by -1: most words are ruled out by their length alone, and
@@ -33,7 +26,7 @@ constexpr auto pairs_by_length = [] {
     for (auto& pairs : index)
         pairs.fill(-1);
     for (int pair = 0; keyword_table[pair].key != nullptr; ++pair) {
-        auto& pairs = index[text_length(keyword_table[pair].key)];
+        auto& pairs = index[std::char_traits<char>::length(keyword_table[pair].key)];
         std::size_t slot = 0;
         while (pairs[slot] >= 0)
             ++slot;
@@ -47,9 +40,8 @@ constexpr auto begins_a_key = [] {
     std::array<bool, 256> table{};
     for (int byte = 0; byte < 256; ++byte)
         for (const substitution* pair = keyword_table; pair->key != nullptr; ++pair)
-            if (is_letter(byte & 0x7F) &&
-                fold_table[byte & 0x7F] == fold_table[static_cast<unsigned char>(pair->key[0])])
-                table[byte] = true;
+            table[byte] =
+                table[byte] || (is_letter(byte & 0x7F) && same_char(static_cast<char>(byte), pair->key[0], false));
     return table;
 }();
 
@@ -58,20 +50,14 @@ constexpr auto begins_a_key = [] {
 constexpr auto replacement_lengths = [] {
     std::array<std::size_t, std::size(keyword_table)> lengths{};
     for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair)
-        lengths[pair] = text_length(keyword_table[pair].replacement);
+        lengths[pair] = std::char_traits<char>::length(keyword_table[pair].replacement);
     return lengths;
 }();
 
 constexpr auto rewrites_ranges = [] {
     std::array<bool, std::size(keyword_table)> flags{};
-    constexpr const char* range_key = "__badram";
-    for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair) {
-        const char* key = keyword_table[pair].key;
-        std::size_t i = 0;
-        while (range_key[i] != '\0' && fold_char(key[i]) == fold_char(range_key[i]))
-            ++i;
-        flags[pair] = range_key[i] == '\0' && key[i] == '\0';
-    }
+    for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair)
+        flags[pair] = match_word(keyword_table[pair].key, "__badram", false);
     return flags;
 }();
 

@@ -46,13 +46,13 @@ inline void unget_char()
 void scan_identifier(int first, char* word);
 
 // Equal characters: exact compares bytes, otherwise folded seven-bit values.
-inline bool same_char(char a, char b, bool exact)
+constexpr bool same_char(char a, char b, bool exact)
 {
     return exact ? a == b : fold_char(a) == fold_char(b);
 }
 
 // Equal strings, compared over the first string and its NUL.
-inline bool match_word(const char* first, const char* second, bool exact)
+constexpr bool match_word(const char* first, const char* second, bool exact)
 {
     for (std::size_t i = 0;; ++i) {
         if (!same_char(first[i], second[i], exact))
@@ -63,7 +63,7 @@ inline bool match_word(const char* first, const char* second, bool exact)
 }
 
 // The first n characters equal, compared as by match_word.
-inline bool match_prefix(const char* first, const char* second, bool exact, std::size_t n)
+constexpr bool match_prefix(const char* first, const char* second, bool exact, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         if (!same_char(first[i], second[i], exact))
