@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -45,6 +46,63 @@ constexpr auto begins_a_key = [] {
     return table;
 }();
 
+// A word of up to eight characters as one number, a byte a character in
+// the order of the text, so that a key is compared in one step.
+using packed_word = std::uint64_t;
+
+constexpr packed_word low_bytes(std::size_t n)
+{
+    return n >= 8 ? ~packed_word{0} : (packed_word{1} << (8 * n)) - 1;
+}
+
+constexpr packed_word pack(const char* text, std::size_t n)
+{
+    packed_word word = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        word |= packed_word{static_cast<unsigned char>(text[i])} << (8 * i);
+    return word;
+}
+
+// The low seven bits of each byte, as get_char gives them.
+constexpr packed_word seven_bits(packed_word word)
+{
+    return word & 0x7F7F7F7F7F7F7F7F;
+}
+
+// fold_table on each byte of seven-bit bytes: A to Z gain the case bit.
+constexpr packed_word folded(packed_word word)
+{
+    const packed_word from_a = word + 0x3F3F3F3F3F3F3F3F;   // high bit where the byte is 'A' or more
+    const packed_word past_z = word + 0x2525252525252525;   // high bit where the byte is past 'Z'
+    return word | (((from_a & ~past_z) & 0x8080808080808080) >> 2);
+}
+
+// The n characters at text, packed: one load where the bytes lie in order.
+packed_word load_word(const char* text, std::size_t n)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        packed_word word;
+        std::memcpy(&word, text, sizeof word);  // text is followed by room for eight bytes
+        return word & low_bytes(n);
+    }
+    return pack(text, n);
+}
+
+struct packed_key {
+    packed_word exact;
+    packed_word folded;
+};
+
+constexpr auto packed_keys = [] {
+    std::array<packed_key, std::size(keyword_table)> keys{};
+    for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair) {
+        const char* const key = keyword_table[pair].key;
+        const packed_word word = pack(key, std::char_traits<char>::length(key));
+        keys[pair] = {word, folded(seven_bits(word))};
+    }
+    return keys;
+}();
+
 // Per pair: the replacement's length, and whether the key is __badram in
 // some case, after which the address ranges are rewritten.
 constexpr auto replacement_lengths = [] {
@@ -61,18 +119,21 @@ constexpr auto rewrites_ranges = [] {
     return flags;
 }();
 
+int find_keyword(const char* word, std::size_t length);
+std::size_t replace_keyword(char* start, std::size_t word_length, int pair, std::size_t tail_length);
 void rewrite_range_dashes();
 
 }  // namespace
 
-void convert_line()
+std::size_t convert_line()
 {
     // Only a word whose first letter begins some key can be one; every other
     // token, and any that begins with a digit (10h, 0x1F), stays as it is.
-    line_map map{};
+    line_map map;
     map_line(map);
     const line_bitmap& identifier = map.identifier;
     const std::size_t code_end = map.code_end;
+    std::size_t length = map.length;
     long moved = 0;  // how far replacements have moved the text behind them
     std::uint64_t carry = 0;
     for (std::size_t w = 0; w * 64 < code_end; ++w) {
@@ -85,14 +146,16 @@ void convert_line()
             char* const word_start = line_buffer + static_cast<long>(start) + moved;
             if (!begins_a_key[static_cast<unsigned char>(*word_start)])
                 continue;
-            const std::size_t end = next_clear(identifier, start);
-            if (end - start > longest_key)
+            const std::size_t word_length = next_clear(identifier, start) - start;
+            if (word_length > longest_key)
                 continue;
-            line_cursor = word_start;
-            char word[word_buffer_size];
-            scan_identifier(get_char(), word);
-            substitute_keyword(word);
-            moved = (line_cursor - line_buffer) - static_cast<long>(end);
+            const int pair = find_keyword(word_start, word_length);
+            if (pair < 0)
+                continue;
+            const std::size_t word_end = static_cast<std::size_t>(word_start - line_buffer) + word_length;
+            const std::size_t new_length = replace_keyword(word_start, word_length, pair, length - word_end);
+            moved += static_cast<long>(new_length) - static_cast<long>(word_length);
+            length = length + new_length - word_length;
         }
     }
     // The directive pass reads up to the first ";": past the code only when
@@ -100,7 +163,10 @@ void convert_line()
     const char code_stop = *(line_buffer + static_cast<long>(code_end) + moved);
     if (map.hash || (code_stop != '\0' && code_stop != ';'))
         substitute_directives();
-    convert_hex_constants();
+    // Nor do they hold a quote, without which there is no constant.
+    if (map.quote)
+        length = convert_hex_constants(length);
+    return length;
 }
 
 bool substitute_keyword(const char* word)
@@ -109,24 +175,50 @@ bool substitute_keyword(const char* word)
     while (word[word_length] != '\0')
         if (++word_length > longest_key)
             return false;
-    const bool exact = case_sensitive != 0;
-    for (const int index : pairs_by_length[word_length]) {
-        if (index < 0)
-            return false;
-        const substitution* const pair = &keyword_table[index];
-        if (!match_word(word, pair->key, exact))
-            continue;
-        char* const start = line_cursor - word_length;
-        splice_text(start, word_length, pair->replacement);
-        line_cursor = start + replacement_lengths[static_cast<std::size_t>(index)];
-        if (rewrites_ranges[static_cast<std::size_t>(index)])
-            rewrite_range_dashes();
-        return true;
-    }
-    return false;
+    char padded[longest_key + sizeof(packed_word)] = {};  // the packed load reads eight bytes
+    std::memcpy(padded, word, word_length);
+    const int pair = find_keyword(padded, word_length);
+    if (pair < 0)
+        return false;
+    char* const start = line_cursor - word_length;
+    replace_keyword(start, word_length, pair, std::strlen(line_cursor));
+    return true;
 }
 
 namespace {
+
+// The first pair of keyword_table whose key matches the word of length
+// characters at text, compared as match_word compares; -1 if none does.
+int find_keyword(const char* text, std::size_t length)
+{
+    if (length == 0 || length > longest_key)
+        return -1;
+    const packed_word word = seven_bits(load_word(text, length));
+    const bool exact = case_sensitive != 0;
+    const packed_word compared = exact ? word : folded(word);
+    for (const int pair : pairs_by_length[length]) {
+        if (pair < 0)
+            break;
+        const packed_key& key = packed_keys[static_cast<std::size_t>(pair)];
+        if (compared == (exact ? key.exact : key.folded))
+            return pair;
+    }
+    return -1;
+}
+
+// Puts the pair's replacement in place of the word at start, which
+// tail_length characters follow, and leaves line_cursor behind it; then
+// rewrites the ranges of a __badram line. Returns the replacement's length.
+std::size_t replace_keyword(char* start, std::size_t word_length, int pair, std::size_t tail_length)
+{
+    const auto index = static_cast<std::size_t>(pair);
+    const std::size_t replacement_length = replacement_lengths[index];
+    splice_measured(start, word_length, keyword_table[index].replacement, replacement_length, tail_length);
+    line_cursor = start + replacement_length;
+    if (rewrites_ranges[index])
+        rewrite_range_dashes();
+    return replacement_length;
+}
 
 // In a __badram line every "-" before the comment is a range: it becomes ":".
 void rewrite_range_dashes()

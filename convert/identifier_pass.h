@@ -3,6 +3,8 @@
 
 #include "substitution.h"
 
+#include <cstddef>
+
 // One pair a line, in table order.
 // clang-format off
 inline constexpr substitution keyword_table[] = {
@@ -33,7 +35,8 @@ inline constexpr substitution keyword_table[] = {
 // clang-format on
 
 // Converts line_buffer in place: keywords, then directives, then constants.
-void convert_line();
+// Returns the length of the converted line.
+std::size_t convert_line();
 
 // Replaces the identifier word, which ends at line_cursor, when it is a
 // keyword, and leaves the cursor behind the replacement. True when replaced.

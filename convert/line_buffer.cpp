@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+// A read copies sixteen bytes at a time and may write past its limit.
+static_assert(line_read_limit + text_read_slack <= line_buffer_size);
+
 alignas(16) char line_buffer[line_buffer_size];
 char* line_cursor = line_buffer;
 
@@ -52,23 +55,26 @@ void scan_identifier(int first, char* word)
 
 void splice_text(char* position, std::size_t length, const char* replacement)
 {
-    std::size_t replacement_length = 0;
-    while (replacement[replacement_length] != '\0')
-        ++replacement_length;
-    if (replacement_length != length) {
-        // Keep within line_buffer whatever the caller asks; the passes never
-        // come near its end, since a line grows to at most 169 characters.
-        char* const last = line_buffer + line_buffer_size - 1;
-        const char* tail = position + length;
-        std::size_t tail_length = std::strlen(tail);
-        if (replacement_length > static_cast<std::size_t>(last - position))
-            replacement_length = static_cast<std::size_t>(last - position);
-        char* const moved = position + replacement_length;
-        if (tail_length > static_cast<std::size_t>(last - moved))
-            tail_length = static_cast<std::size_t>(last - moved);
-        std::memmove(moved, tail, tail_length);
-        moved[tail_length] = '\0';
+    std::size_t replacement_length = std::strlen(replacement);
+    if (replacement_length == length) {
+        std::memcpy(position, replacement, length);
+        return;
     }
-    for (std::size_t i = 0; i < replacement_length; ++i)
-        position[i] = replacement[i];
+    // Keep within line_buffer whatever the caller asks; the passes never
+    // come near its end, since a line grows to at most 169 characters.
+    char* const last = line_buffer + line_buffer_size - 1;
+    std::size_t tail_length = std::strlen(position + length);
+    replacement_length = std::min(replacement_length, static_cast<std::size_t>(last - position));
+    tail_length = std::min(tail_length, static_cast<std::size_t>(last - (position + replacement_length)));
+    splice_measured(position, length, replacement, replacement_length, tail_length);
+}
+
+void splice_measured(char* position, std::size_t length, const char* replacement, std::size_t replacement_length,
+                     std::size_t tail_length)
+{
+    if (replacement_length != length) {
+        move_in_line(position + replacement_length, position + length, tail_length);
+        position[replacement_length + tail_length] = '\0';
+    }
+    std::memcpy(position, replacement, replacement_length);
 }

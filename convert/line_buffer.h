@@ -4,6 +4,11 @@
 #include "char_tables.h"
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
+#include <emmintrin.h>
+#endif
 
 inline constexpr std::size_t line_buffer_size = 256;
 inline constexpr std::size_t line_read_limit = 128;  // a read stores at most 127 characters
@@ -73,3 +78,41 @@ constexpr bool match_prefix(const char* first, const char* second, bool exact, s
 
 // Replaces length characters at position in line_buffer by replacement.
 void splice_text(char* position, std::size_t length, const char* replacement);
+
+// splice_text for a caller that knows the lengths: tail_length characters
+// follow the replaced stretch up to the line's NUL, and the result must fit.
+void splice_measured(char* position, std::size_t length, const char* replacement, std::size_t replacement_length,
+                     std::size_t tail_length);
+
+// memmove within line_buffer, for the short moves of a splice: sixteen bytes
+// at a time, in the direction that reads every byte before it is written
+// over. It may also copy up to 15 bytes past the count; they lie past the
+// line's NUL, which is moved with the text.
+inline void move_in_line(char* to, const char* from, std::size_t count)
+{
+#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
+    constexpr std::size_t block = 16;
+    const char* const end = line_buffer + line_buffer_size;
+    const std::size_t blocks = (count + block - 1) / block;
+    if (from + blocks * block <= end && to + blocks * block <= end) {
+        if (to < from) {
+            for (std::size_t i = 0; i < blocks; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * block),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * block)));
+        } else {
+            for (std::size_t i = blocks; i-- > 0;)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * block),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * block)));
+        }
+        return;
+    }
+#endif
+    std::memmove(to, from, count);
+}
+
+// Removes the byte at position: the count bytes after it, the NUL among
+// them, move one to the left.
+inline void shift_line_left(char* position, std::size_t count)
+{
+    move_in_line(position, position + 1, count);
+}

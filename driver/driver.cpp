@@ -67,8 +67,8 @@ void run(int argc, char** argv)
         usage_exit(status_no_file);
 
     while (read_line()) {
-        convert_line();
-        if (!text_write_line(*output_file, line_buffer, std::strlen(line_buffer)))
+        const std::size_t length = convert_line();
+        if (!text_write_line(*output_file, line_buffer, length))
             close_and_exit(status_failure);  // close_and_exit reports it
     }
     if (input_file->failed)

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++pieces;
         check(std::strlen(line_buffer) < line_read_limit);
         const std::string read(line_buffer);
-        convert_line();
-        const std::size_t length = std::strlen(line_buffer);
+        const std::size_t length = convert_line();
+        check(length == std::strlen(line_buffer));
         check(std::string_view(line_buffer, length) == reference_conversion(read, case_sensitive != 0));
         check(length < line_buffer_size);
         check(std::string_view(line_buffer, length).find_first_of("\r\n") == std::string_view::npos);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) && !defined(QCONV_PORTABLE)
@@ -31,7 +32,8 @@ constexpr unsigned char end_of_text = 0x1A;  // reads as the end of the input
 }();
 
 void attach(text_stream& stream, int fd, bool writing);
-std::size_t plain_bytes(const unsigned char* run, std::size_t span);
+std::size_t copy_plain(char* to, const unsigned char* run, std::size_t span);
+bool copy_without_line_feed(unsigned char* to, const char* data, std::size_t len);
 bool refill(text_stream& stream);
 int next_byte(text_stream& stream);
 bool put_bytes(text_stream& stream, const char* data, std::size_t len);
@@ -80,28 +82,43 @@ bool text_same_file(const text_stream& stream, const char* name)
 
 std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
 {
+    // The stream's place is kept in locals: the stores into text could
+    // otherwise alias it and force a reload at every step.
     const std::size_t room = limit - 1;
+    const unsigned char* const buffer = stream.buffer;
+    std::size_t next = stream.next;
+    std::size_t filled = stream.filled;
     std::size_t stored = 0;
-    stream.stored_cr = false;
+    bool stored_cr = false;
     while (stored < room) {
-        if (stream.next == stream.filled && !refill(stream))
-            break;
-        const unsigned char* run = stream.buffer + stream.next;
-        const std::size_t span = std::min(stream.filled - stream.next, room - stored);
-        const std::size_t plain = plain_bytes(run, span);
-        std::memcpy(text + stored, run, plain);
+        if (next == filled) {
+            stream.next = next;
+            if (!refill(stream))
+                break;
+            next = stream.next;
+            filled = stream.filled;
+        }
+        const std::size_t span = std::min(filled - next, room - stored);
+        const std::size_t plain = copy_plain(text + stored, buffer + next, span);
         stored += plain;
-        stream.next += plain;
+        next += plain;
         if (plain == span)
             continue;
 
-        int c = stream.buffer[stream.next++];
+        int c = buffer[next++];
         if (c == carriage_return) {
             // The byte after a CR takes its place, untested for another CR.
-            c = stream.next < stream.filled ? stream.buffer[stream.next++] : next_byte(stream);
-            if (c < 0)
-                break;
-            stream.stored_cr = stream.stored_cr || c == carriage_return;
+            if (next < filled) {
+                c = buffer[next++];
+            } else {
+                stream.next = next;
+                c = next_byte(stream);
+                next = stream.next;
+                filled = stream.filled;
+                if (c < 0)
+                    break;
+            }
+            stored_cr = stored_cr || c == carriage_return;
         }
         if (c == end_of_text)
             break;
@@ -109,6 +126,8 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
         if (c == line_feed)
             break;
     }
+    stream.next = next;
+    stream.stored_cr = stored_cr;
     text[stored] = '\0';
     return stored;
 }
@@ -131,12 +150,12 @@ bool text_write(text_stream& stream, const char* data, std::size_t len)
 bool text_write_line(text_stream& stream, const char* data, std::size_t len)
 {
     // A line without a LF that fits the buffer goes in with one copy.
-    if (stream.filled + len + 2 <= text_buffer_size && std::memchr(data, '\n', len) == nullptr) {
-        unsigned char* const to = stream.buffer + stream.filled;
-        std::memcpy(to, data, len);
+    const std::size_t filled = stream.filled;
+    unsigned char* const to = stream.buffer + filled;
+    if (filled + len + 2 <= text_buffer_size && copy_without_line_feed(to, data, len)) {
         to[len] = '\r';
         to[len + 1] = '\n';
-        stream.filled += len + 2;
+        stream.filled = filled + len + 2;
         return !stream.failed;
     }
     text_write(stream, data, len);
@@ -175,8 +194,9 @@ void attach(text_stream& stream, int fd, bool writing)
     stream.filled = 0;
 }
 
-// How many bytes at run, at most span, hold no CR, LF or 0x1A.
-std::size_t plain_bytes(const unsigned char* run, std::size_t span)
+// Copies the bytes at run, at most span, up to the first CR, LF or 0x1A,
+// and returns how many it copied. The copy may write up to 15 bytes more.
+std::size_t copy_plain(char* to, const unsigned char* run, std::size_t span)
 {
 #ifdef QCONV_SSE2
     // Sixteen bytes at a time; the buffer's padding makes the last load safe.
@@ -186,6 +206,7 @@ std::size_t plain_bytes(const unsigned char* run, std::size_t span)
     const __m128i eot = _mm_set1_epi8(static_cast<char>(end_of_text));
     for (std::size_t at = 0; at < span; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
         const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
                                           _mm_cmpeq_epi8(bytes, eot));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
@@ -195,10 +216,71 @@ std::size_t plain_bytes(const unsigned char* run, std::size_t span)
     return span;
 #else
     std::size_t plain = 0;
-    while (plain < span && !stops_copy[run[plain]])
-        ++plain;
+    for (; plain < span && !stops_copy[run[plain]]; ++plain)
+        to[plain] = static_cast<char>(run[plain]);
     return plain;
 #endif
+}
+
+// Whether any byte of word is a LF.
+template <typename Word>
+constexpr bool holds_line_feed(Word word)
+{
+    constexpr Word ones = static_cast<Word>(~Word{0}) / 0xFF;
+    const Word x = word ^ (ones * line_feed);
+    return ((x - ones) & ~x & (ones * 0x80)) != 0;
+}
+
+// Copies len bytes, sizeof(Word) <= len <= 2 * sizeof(Word), as two words
+// that may overlap; true when they hold no LF.
+template <typename Word>
+bool copy_two_words(unsigned char* to, const char* data, std::size_t len)
+{
+    Word first;
+    Word last;
+    std::memcpy(&first, data, sizeof first);
+    std::memcpy(&last, data + len - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + len - sizeof last, &last, sizeof last);
+    return !holds_line_feed(first) && !holds_line_feed(last);
+}
+
+// Copies len bytes and tells whether they hold no LF. It reads and writes
+// nothing past them.
+bool copy_without_line_feed(unsigned char* to, const char* data, std::size_t len)
+{
+#ifdef QCONV_SSE2
+    if (len >= 16) {
+        const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
+        __m128i hits = _mm_setzero_si128();
+        std::size_t at = 0;
+        for (; at + 16 <= len; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, lf));
+        }
+        if (at < len) {  // the last sixteen, overlapping those before
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + len - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + len - 16), bytes);
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, lf));
+        }
+        return _mm_movemask_epi8(hits) == 0;
+    }
+#endif
+    if (len >= 8 && len <= 16)
+        return copy_two_words<std::uint64_t>(to, data, len);
+    if (len >= 4 && len < 8)
+        return copy_two_words<std::uint32_t>(to, data, len);
+    if (len < 4) {
+        bool clean = true;
+        for (std::size_t i = 0; i < len; ++i) {
+            to[i] = static_cast<unsigned char>(data[i]);
+            clean = clean && data[i] != line_feed;
+        }
+        return clean;
+    }
+    std::memcpy(to, data, len);
+    return std::memchr(data, line_feed, len) == nullptr;
 }
 
 bool refill(text_stream& stream)

@@ -50,7 +50,11 @@ bool text_open_output(text_stream& stream, const char* name);
 // True when name exists and is the very file that the stream has open.
 bool text_same_file(const text_stream& stream, const char* name);
 
-// The bounded line read: stores at most limit - 1 bytes into text and a NUL.
+// Room that text_read_line needs after the limit: it copies sixteen bytes at a time.
+inline constexpr std::size_t text_read_slack = 16;
+
+// The bounded line read: stores at most limit - 1 bytes into text and a NUL;
+// text must hold limit + text_read_slack bytes, those past the NUL unspecified.
 // It stops after storing a LF, at a 0x1A (used up) or at the end of the
 // file, and returns how many bytes it stored. A read error sets failed;
 // stored_cr tells whether a CR is among the bytes.

@@ -19,8 +19,8 @@ std::vector<std::string> read_pieces(const std::string& bytes)
     const std::string path = make_scratch_file(bytes);
     EXPECT_TRUE(text_open_input(stream, path.c_str()));
     std::vector<std::string> pieces;
-    char text[128];
-    for (std::size_t n; (n = text_read_line(stream, text, sizeof text)) > 0;)
+    char text[128 + text_read_slack];
+    for (std::size_t n; (n = text_read_line(stream, text, 128)) > 0;)
         pieces.emplace_back(text, n);
     EXPECT_FALSE(stream.failed);
     text_close(stream);
