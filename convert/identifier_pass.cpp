@@ -36,15 +36,18 @@ constexpr auto pairs_by_length = [] {
     return index;
 }();
 
-// Bytes whose low seven bits are a letter that begins some key.
-constexpr auto begins_a_key = [] {
-    std::array<bool, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
+// The map marks the key letters that it knows; they must be the first
+// letters of the keys, in either case.
+static_assert([] {
+    for (int c = 0; c < 128; ++c) {
+        bool begins_a_key = false;
         for (const substitution* pair = keyword_table; pair->key != nullptr; ++pair)
-            table[byte] =
-                table[byte] || (is_letter(byte & 0x7F) && same_char(static_cast<char>(byte), pair->key[0], false));
-    return table;
-}();
+            begins_a_key = begins_a_key || (is_letter(c) && same_char(static_cast<char>(c), pair->key[0], false));
+        if (begins_a_key != is_key_letter(c))
+            return false;
+    }
+    return true;
+}());
 
 // A word of up to eight characters as one number, a byte a character in
 // the order of the text, so that a key is compared in one step.
@@ -134,28 +137,30 @@ std::size_t convert_line()
     const line_bitmap& identifier = map.identifier;
     const std::size_t code_end = map.code_end;
     std::size_t length = map.length;
-    long moved = 0;  // how far replacements have moved the text behind them
+    long moved = 0;              // how far replacements have moved the text behind them
+    std::size_t moved_from = 0;  // where, before they moved it, that text begins
     std::uint64_t carry = 0;
     for (std::size_t w = 0; w * 64 < code_end; ++w) {
-        std::uint64_t starts = identifier[w] & ~((identifier[w] << 1) | carry);
+        std::uint64_t starts = identifier[w] & ~((identifier[w] << 1) | carry) & map.key_letter[w];
         carry = identifier[w] >> 63;
         if (code_end - w * 64 < 64)
             starts &= (std::uint64_t{1} << (code_end - w * 64)) - 1;
         for (; starts != 0; starts &= starts - 1) {
             const auto start = w * 64 + static_cast<std::size_t>(std::countr_zero(starts));
-            char* const word_start = line_buffer + static_cast<long>(start) + moved;
-            if (!begins_a_key[static_cast<unsigned char>(*word_start)])
-                continue;
             const std::size_t word_length = next_clear(identifier, start) - start;
             if (word_length > longest_key)
                 continue;
+            char* const word_start = line_buffer + static_cast<long>(start) + moved;
             const int pair = find_keyword(word_start, word_length);
             if (pair < 0)
                 continue;
             const std::size_t word_end = static_cast<std::size_t>(word_start - line_buffer) + word_length;
             const std::size_t new_length = replace_keyword(word_start, word_length, pair, length - word_end);
-            moved += static_cast<long>(new_length) - static_cast<long>(word_length);
-            length = length + new_length - word_length;
+            if (new_length != word_length) {
+                moved += static_cast<long>(new_length) - static_cast<long>(word_length);
+                moved_from = start + word_length;
+                length = length + new_length - word_length;
+            }
         }
     }
     // The directive pass reads up to the first ";": past the code only when
@@ -163,10 +168,18 @@ std::size_t convert_line()
     const char code_stop = *(line_buffer + static_cast<long>(code_end) + moved);
     if (map.hash || (code_stop != '\0' && code_stop != ';'))
         substitute_directives();
-    // Nor do they hold a quote, without which there is no constant.
-    if (map.quote)
-        length = convert_hex_constants(length);
-    return length;
+    // Nor do they hold a quote: the quotes are those of the map, moved
+    // with the text, unless one of them stands where the text moved apart.
+    if (!map.has_quote)
+        return length;
+    long quote_shift = moved;
+    std::size_t quote_end = map.length;
+    if (moved_from > 0 && next_set(map.quote, 0, moved_from) < moved_from) {
+        map_quotes(map.quote, length);
+        quote_shift = 0;
+        quote_end = length;
+    }
+    return convert_hex_constants(length, map.quote, quote_end, quote_shift);
 }
 
 bool substitute_keyword(const char* word)

@@ -5,12 +5,17 @@
 #include "shared_state.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 // A read copies sixteen bytes at a time and may write past its limit.
 static_assert(line_read_limit + text_read_slack <= line_buffer_size);
 
 alignas(16) char line_buffer[line_buffer_size];
+
+namespace {
+void copy_short(char* to, const char* from, std::size_t count);
+}  // namespace
 char* line_cursor = line_buffer;
 
 bool read_line()
@@ -76,5 +81,34 @@ void splice_measured(char* position, std::size_t length, const char* replacement
         move_in_line(position + replacement_length, position + length, tail_length);
         position[replacement_length + tail_length] = '\0';
     }
-    std::memcpy(position, replacement, replacement_length);
+    copy_short(position, replacement, replacement_length);
 }
+
+namespace {
+
+// memcpy for the few bytes of a replacement, as at most two loads and two
+// stores that may overlap, instead of a call.
+template <typename Word>
+void copy_two_words(char* to, const char* from, std::size_t count)
+{
+    Word first;
+    Word last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + count - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + count - sizeof last, &last, sizeof last);
+}
+
+void copy_short(char* to, const char* from, std::size_t count)
+{
+    if (count >= 8 && count <= 16)
+        copy_two_words<std::uint64_t>(to, from, count);
+    else if (count >= 4 && count < 8)
+        copy_two_words<std::uint32_t>(to, from, count);
+    else if (count >= 2 && count < 4)
+        copy_two_words<std::uint16_t>(to, from, count);
+    else
+        std::memcpy(to, from, count);
+}
+
+}  // namespace

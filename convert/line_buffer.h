@@ -92,17 +92,19 @@ inline void move_in_line(char* to, const char* from, std::size_t count)
 {
 #if defined(__SSE2__) && !defined(QCONV_PORTABLE)
     constexpr std::size_t block = 16;
-    const char* const end = line_buffer + line_buffer_size;
-    const std::size_t blocks = (count + block - 1) / block;
-    if (from + blocks * block <= end && to + blocks * block <= end) {
+    const std::size_t span = (count + block - 1) & ~(block - 1);
+    const char* const farther = to > from ? to : from;
+    if (farther + span <= line_buffer + line_buffer_size) {
+        const auto copy_block = [to, from](std::size_t at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+        };
         if (to < from) {
-            for (std::size_t i = 0; i < blocks; ++i)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * block),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * block)));
+            for (std::size_t at = 0; at < span; at += block)
+                copy_block(at);
         } else {
-            for (std::size_t i = blocks; i-- > 0;)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * block),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * block)));
+            for (std::size_t at = span; at > 0; at -= block)
+                copy_block(at - block);
         }
         return;
     }

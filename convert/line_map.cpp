@@ -4,10 +4,8 @@
 
 #include "char_tables.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
 
 #if defined(__SSE2__) && !defined(QCONV_PORTABLE)
 #define QCONV_SSE2 1
@@ -16,76 +14,116 @@
 
 namespace {
 
+void clear(line_bitmap bits)
+{
+    for (std::size_t w = 0; w < line_map_words; ++w)
+        bits[w] = 0;
+}
+
+void set_bit(line_bitmap bits, std::size_t at)
+{
+    bits[at / 64] |= std::uint64_t{1} << (at % 64);
+}
+
+#ifdef QCONV_SSE2
 // The bits below the lowest set bit of stops: the bytes before it.
 constexpr unsigned before_first(unsigned stops)
 {
     return (stops & (0U - stops)) - 1;
 }
 
+// Stores the sixteen bits of the block that starts at byte at (a multiple
+// of 16) in their place in bits, whatever stood there: one store, on this
+// little-endian machine, where the bits of a word lie in the order of its bytes.
+void put_block(line_bitmap bits, std::size_t at, unsigned block)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const auto half_word = static_cast<std::uint16_t>(block);
+    std::memcpy(reinterpret_cast<unsigned char*>(bits) + at / 8, &half_word, sizeof half_word);
+}
+
+unsigned mask_of(__m128i bytes)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+}
+#endif
+
 }  // namespace
 
 void map_line(line_map& map)
 {
-    std::fill(std::begin(map.identifier), std::end(map.identifier), 0);
+#ifndef QCONV_SSE2
+    clear(map.identifier);
+    clear(map.key_letter);
+#endif
+    clear(map.quote);
     // Comment lines and empty lines, which fill much of a file, have no code.
     const int first = static_cast<unsigned char>(line_buffer[0]) & 0x7F;
     const bool code = first != '\0' && first != ';';
     map.code_end = 0;
+    map.has_quote = false;
 #ifdef QCONV_SSE2
-    static_assert(line_buffer_size % 16 == 0);  // no load leaves line_buffer
+    static_assert(line_buffer_size % 16 == 0);  // no aligned load leaves line_buffer
+    // SSE2 compares bytes only as signed numbers: with x + (128 - low),
+    // low <= x < low + count becomes a signed x + (128 - low) < -128 + count.
     const __m128i low_seven = _mm_set1_epi8(0x7F);
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    // x + (128 - low) < -128 + count, signed, is low <= x < low + count:
-    // SSE2 has only signed byte comparisons.
     const __m128i letter_base = _mm_set1_epi8(static_cast<char>(128 - 'a'));
     const __m128i digit_base = _mm_set1_epi8(static_cast<char>(128 - '0'));
-    const __m128i letters = _mm_set1_epi8(-128 + 26);
-    const __m128i digits = _mm_set1_epi8(-128 + 10);
-    const __m128i underscore = _mm_set1_epi8('_');
-    const __m128i dollar = _mm_set1_epi8('$');
-    const __m128i dot = _mm_set1_epi8('.');
-    const __m128i semicolon = _mm_set1_epi8(';');
-    const __m128i hash = _mm_set1_epi8('#');
-    const __m128i quote = _mm_set1_epi8('\'');
     const __m128i nul = _mm_setzero_si128();
+    const __m128i quote = _mm_set1_epi8('\'');
     unsigned hashes = 0;
     unsigned quotes = 0;
     std::size_t at = 0;
     for (; code; at += 16) {
         const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(line_buffer + at));
         const __m128i seven = _mm_and_si128(raw, low_seven);
-        const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(seven, case_bit), letter_base), letters);
-        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(seven, digit_base), digits);
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(seven, underscore),
-                                           _mm_or_si128(_mm_cmpeq_epi8(seven, dollar), _mm_cmpeq_epi8(seven, dot)));
-        const auto bits =
-            static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
-        map.identifier[at / 64] |= bits << (at % 64);
-        const auto stops = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(seven, nul), _mm_cmpeq_epi8(seven, semicolon))));
-        const auto block_hashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(seven, hash)));
+        // from_a is -128 + (the folded letter's distance from "a").
+        const __m128i from_a = _mm_add_epi8(_mm_or_si128(seven, case_bit), letter_base);
+        const __m128i letter = _mm_cmplt_epi8(from_a, _mm_set1_epi8(-128 + 26));
+        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(seven, digit_base), _mm_set1_epi8(-128 + 10));
+        const __m128i underscore = _mm_cmpeq_epi8(seven, _mm_set1_epi8('_'));
+        const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(seven, _mm_set1_epi8('$')),
+                                          _mm_cmpeq_epi8(seven, _mm_set1_epi8('.')));
+        const __m128i identifier = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(underscore, sign));
+        // e and i; l, m and n in a row; and _.
+        const __m128i l_to_n = _mm_cmplt_epi8(_mm_add_epi8(from_a, _mm_set1_epi8(-('l' - 'a'))),
+                                              _mm_set1_epi8(-128 + 3));
+        const __m128i key_letter =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(from_a, _mm_set1_epi8(-128 + ('e' - 'a'))),
+                                      _mm_cmpeq_epi8(from_a, _mm_set1_epi8(-128 + ('i' - 'a')))),
+                         _mm_or_si128(l_to_n, underscore));
+        put_block(map.identifier, at, mask_of(identifier));
+        put_block(map.key_letter, at, mask_of(key_letter));
+        const unsigned stops =
+            mask_of(_mm_or_si128(_mm_cmpeq_epi8(seven, nul), _mm_cmpeq_epi8(seven, _mm_set1_epi8(';'))));
+        const unsigned block_hashes = mask_of(_mm_cmpeq_epi8(seven, _mm_set1_epi8('#')));
         if (stops != 0) {
             hashes |= block_hashes & before_first(stops);
             map.code_end = at + static_cast<std::size_t>(std::countr_zero(stops));
             break;
         }
         hashes |= block_hashes;
-        quotes |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(raw, quote)));
+        const unsigned block_quotes = mask_of(_mm_cmpeq_epi8(raw, quote));
+        quotes |= block_quotes;
+        put_block(map.quote, at, block_quotes);
     }
     // The rest of the line, from the block where the code ends, up to its NUL.
     for (;; at += 16) {
         const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(line_buffer + at));
-        const auto block_quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(raw, quote)));
-        const auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(raw, nul)));
+        unsigned block_quotes = mask_of(_mm_cmpeq_epi8(raw, quote));
+        const unsigned nuls = mask_of(_mm_cmpeq_epi8(raw, nul));
+        if (nuls != 0)
+            block_quotes &= before_first(nuls);
+        quotes |= block_quotes;
+        put_block(map.quote, at, block_quotes);
         if (nuls != 0) {
-            quotes |= block_quotes & before_first(nuls);
             map.length = at + static_cast<std::size_t>(std::countr_zero(nuls));
             break;
         }
-        quotes |= block_quotes;
     }
     map.hash = hashes != 0;
-    map.quote = quotes != 0;
+    map.has_quote = quotes != 0;
 #else
     bool hashes = false;
     std::size_t at = 0;
@@ -94,14 +132,25 @@ void map_line(line_map& map)
         if (c == '\0' || c == ';')
             break;
         if (is_identifier_char(c))
-            map.identifier[at / 64] |= std::uint64_t{1} << (at % 64);
+            set_bit(map.identifier, at);
+        if (is_key_letter(c))
+            set_bit(map.key_letter, at);
         hashes = hashes || c == '#';
     }
     map.code_end = at;
     map.hash = hashes;
     map.length = std::strlen(line_buffer);
-    map.quote = std::memchr(line_buffer, '\'', map.length) != nullptr;
+    map_quotes(map.quote, map.length);
+    map.has_quote = next_set(map.quote, 0, map.length) < map.length;
 #endif
+}
+
+void map_quotes(line_bitmap quote, std::size_t length)
+{
+    clear(quote);
+    for (std::size_t at = 0; at < length; ++at)
+        if (line_buffer[at] == '\'')
+            set_bit(quote, at);
 }
 
 std::size_t next_clear(const line_bitmap bits, std::size_t from)
@@ -114,4 +163,20 @@ std::size_t next_clear(const line_bitmap bits, std::size_t from)
         clear = ~bits[w];
     }
     return w * 64 + static_cast<std::size_t>(std::countr_zero(clear));
+}
+
+std::size_t next_set(const line_bitmap bits, std::size_t from, std::size_t end)
+{
+    if (from >= end)
+        return end;
+    std::size_t w = from / 64;
+    const std::size_t last = (end - 1) / 64;
+    std::uint64_t set = bits[w] & (~std::uint64_t{0} << (from % 64));
+    while (set == 0) {
+        if (++w > last)
+            return end;
+        set = bits[w];
+    }
+    const std::size_t found = w * 64 + static_cast<std::size_t>(std::countr_zero(set));
+    return found < end ? found : end;
 }
