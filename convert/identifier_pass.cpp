@@ -36,6 +36,14 @@ constexpr auto pairs_by_length = [] {
     return index;
 }();
 
+// Bytes whose low seven bits are an identifier character.
+constexpr auto identifier_byte = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = is_identifier_char(byte & 0x7F);
+    return table;
+}();
+
 // The map marks the key letters that it knows; they must be the first
 // letters of the keys, in either case.
 static_assert([] {
@@ -130,32 +138,38 @@ void rewrite_range_dashes();
 
 std::size_t convert_line()
 {
-    // Only a word whose first letter begins some key can be one; every other
-    // token, and any that begins with a digit (10h, 0x1F), stays as it is.
+    // Only a word that begins with a key letter can be a key: the map finds
+    // those letters, and a letter begins a word when no identifier character
+    // stands before it. Every other token, and any that begins with a digit
+    // (10h, 0x1F), stays as it is.
     line_map map;
     map_line(map);
-    const line_bitmap& identifier = map.identifier;
     const std::size_t code_end = map.code_end;
     std::size_t length = map.length;
     long moved = 0;              // how far replacements have moved the text behind them
     std::size_t moved_from = 0;  // where, before they moved it, that text begins
-    std::uint64_t carry = 0;
+    std::size_t replaced_end = 0;  // where the last word replaced ended, before any moved
     for (std::size_t w = 0; w * 64 < code_end; ++w) {
-        std::uint64_t starts = identifier[w] & ~((identifier[w] << 1) | carry) & map.key_letter[w];
-        carry = identifier[w] >> 63;
+        std::uint64_t letters = map.key_letter[w];
         if (code_end - w * 64 < 64)
-            starts &= (std::uint64_t{1} << (code_end - w * 64)) - 1;
-        for (; starts != 0; starts &= starts - 1) {
-            const auto start = w * 64 + static_cast<std::size_t>(std::countr_zero(starts));
-            const std::size_t word_length = next_clear(identifier, start) - start;
-            if (word_length > longest_key)
-                continue;
+            letters &= (std::uint64_t{1} << (code_end - w * 64)) - 1;
+        for (; letters != 0; letters &= letters - 1) {
+            const auto start = w * 64 + static_cast<std::size_t>(std::countr_zero(letters));
+            // The letters of a word replaced are gone; a replacement ends
+            // with the end of its word, so the byte before a later word's
+            // first letter is the one that stood there before.
             char* const word_start = line_buffer + static_cast<long>(start) + moved;
+            if (start < replaced_end || (start > 0 && identifier_byte[static_cast<unsigned char>(word_start[-1])]))
+                continue;
+            std::size_t word_length = 1;
+            while (word_length <= longest_key && identifier_byte[static_cast<unsigned char>(word_start[word_length])])
+                ++word_length;
             const int pair = find_keyword(word_start, word_length);
             if (pair < 0)
                 continue;
             const std::size_t word_end = static_cast<std::size_t>(word_start - line_buffer) + word_length;
             const std::size_t new_length = replace_keyword(word_start, word_length, pair, length - word_end);
+            replaced_end = start + word_length;
             if (new_length != word_length) {
                 moved += static_cast<long>(new_length) - static_cast<long>(word_length);
                 moved_from = start + word_length;

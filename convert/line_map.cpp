@@ -52,62 +52,48 @@ unsigned mask_of(__m128i bytes)
 
 void map_line(line_map& map)
 {
-#ifndef QCONV_SSE2
-    clear(map.identifier);
-    clear(map.key_letter);
-#endif
     clear(map.quote);
     // Comment lines and empty lines, which fill much of a file, have no code.
     const int first = static_cast<unsigned char>(line_buffer[0]) & 0x7F;
     const bool code = first != '\0' && first != ';';
     map.code_end = 0;
-    map.has_quote = false;
 #ifdef QCONV_SSE2
     static_assert(line_buffer_size % 16 == 0);  // no aligned load leaves line_buffer
-    // SSE2 compares bytes only as signed numbers: with x + (128 - low),
-    // low <= x < low + count becomes a signed x + (128 - low) < -128 + count.
     const __m128i low_seven = _mm_set1_epi8(0x7F);
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i letter_base = _mm_set1_epi8(static_cast<char>(128 - 'a'));
-    const __m128i digit_base = _mm_set1_epi8(static_cast<char>(128 - '0'));
     const __m128i nul = _mm_setzero_si128();
     const __m128i quote = _mm_set1_epi8('\'');
-    unsigned hashes = 0;
+    __m128i hashes = _mm_setzero_si128();
     unsigned quotes = 0;
     std::size_t at = 0;
     for (; code; at += 16) {
         const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(line_buffer + at));
         const __m128i seven = _mm_and_si128(raw, low_seven);
-        // from_a is -128 + (the folded letter's distance from "a").
-        const __m128i from_a = _mm_add_epi8(_mm_or_si128(seven, case_bit), letter_base);
-        const __m128i letter = _mm_cmplt_epi8(from_a, _mm_set1_epi8(-128 + 26));
-        const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(seven, digit_base), _mm_set1_epi8(-128 + 10));
-        const __m128i underscore = _mm_cmpeq_epi8(seven, _mm_set1_epi8('_'));
-        const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(seven, _mm_set1_epi8('$')),
-                                          _mm_cmpeq_epi8(seven, _mm_set1_epi8('.')));
-        const __m128i identifier = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(underscore, sign));
-        // e and i; l, m and n in a row; and _.
-        const __m128i l_to_n = _mm_cmplt_epi8(_mm_add_epi8(from_a, _mm_set1_epi8(-('l' - 'a'))),
+        const __m128i lowered = _mm_or_si128(seven, case_bit);
+        // e and i; l, m and n in a row (SSE2 compares bytes only as signed
+        // numbers: x + (128 - 'l') < -128 + 3 is 'l' <= x < 'l' + 3); and _.
+        const __m128i l_to_n = _mm_cmplt_epi8(_mm_add_epi8(lowered, _mm_set1_epi8(static_cast<char>(128 - 'l'))),
                                               _mm_set1_epi8(-128 + 3));
         const __m128i key_letter =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(from_a, _mm_set1_epi8(-128 + ('e' - 'a'))),
-                                      _mm_cmpeq_epi8(from_a, _mm_set1_epi8(-128 + ('i' - 'a')))),
-                         _mm_or_si128(l_to_n, underscore));
-        put_block(map.identifier, at, mask_of(identifier));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('e')),
+                                      _mm_cmpeq_epi8(lowered, _mm_set1_epi8('i'))),
+                         _mm_or_si128(l_to_n, _mm_cmpeq_epi8(seven, _mm_set1_epi8('_'))));
         put_block(map.key_letter, at, mask_of(key_letter));
+        const __m128i block_hashes = _mm_cmpeq_epi8(seven, _mm_set1_epi8('#'));
         const unsigned stops =
             mask_of(_mm_or_si128(_mm_cmpeq_epi8(seven, nul), _mm_cmpeq_epi8(seven, _mm_set1_epi8(';'))));
-        const unsigned block_hashes = mask_of(_mm_cmpeq_epi8(seven, _mm_set1_epi8('#')));
         if (stops != 0) {
-            hashes |= block_hashes & before_first(stops);
+            map.hash = mask_of(hashes) != 0 || (mask_of(block_hashes) & before_first(stops)) != 0;
             map.code_end = at + static_cast<std::size_t>(std::countr_zero(stops));
             break;
         }
-        hashes |= block_hashes;
+        hashes = _mm_or_si128(hashes, block_hashes);
         const unsigned block_quotes = mask_of(_mm_cmpeq_epi8(raw, quote));
         quotes |= block_quotes;
         put_block(map.quote, at, block_quotes);
     }
+    if (!code)
+        map.hash = false;
     // The rest of the line, from the block where the code ends, up to its NUL.
     for (;; at += 16) {
         const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(line_buffer + at));
@@ -122,17 +108,15 @@ void map_line(line_map& map)
             break;
         }
     }
-    map.hash = hashes != 0;
     map.has_quote = quotes != 0;
 #else
+    clear(map.key_letter);
     bool hashes = false;
     std::size_t at = 0;
     for (; code; ++at) {
         const int c = static_cast<unsigned char>(line_buffer[at]) & 0x7F;
         if (c == '\0' || c == ';')
             break;
-        if (is_identifier_char(c))
-            set_bit(map.identifier, at);
         if (is_key_letter(c))
             set_bit(map.key_letter, at);
         hashes = hashes || c == '#';
@@ -151,18 +135,6 @@ void map_quotes(line_bitmap quote, std::size_t length)
     for (std::size_t at = 0; at < length; ++at)
         if (line_buffer[at] == '\'')
             set_bit(quote, at);
-}
-
-std::size_t next_clear(const line_bitmap bits, std::size_t from)
-{
-    std::size_t w = from / 64;
-    std::uint64_t clear = ~bits[w] & (~std::uint64_t{0} << (from % 64));
-    while (clear == 0) {
-        if (++w == line_map_words)
-            return line_buffer_size;
-        clear = ~bits[w];
-    }
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(clear));
 }
 
 std::size_t next_set(const line_bitmap bits, std::size_t from, std::size_t end)

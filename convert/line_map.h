@@ -1,6 +1,6 @@
 // What the passes need to know of line_buffer before they change it: where
-// its identifiers, possible keywords and quotes stand, where the code ends
-// and where the line ends. Found sixteen bytes at a time.
+// the letters that may begin a keyword and the quotes stand, where the code
+// ends and where the line ends. Found sixteen bytes at a time.
 #pragma once
 
 #include "char_tables.h"
@@ -23,14 +23,11 @@ constexpr bool is_key_letter(int c)
 }
 
 struct line_map {
-    // Up to code_end, the bit there included (bits after it are
-    // unspecified): identifier characters, and the bytes that are key letters.
-    line_bitmap identifier;
-    line_bitmap key_letter;
-    line_bitmap quote;      // every "'" of the line
-    std::size_t code_end;   // the first byte whose low seven bits are NUL or ";"
-    std::size_t length;     // the first NUL byte
-    bool hash;              // a byte whose low seven bits are "#" stands before code_end
+    line_bitmap key_letter;  // key letters before code_end; bits from code_end on are unspecified
+    line_bitmap quote;       // every "'" of the line
+    std::size_t code_end;    // the first byte whose low seven bits are NUL or ";"
+    std::size_t length;      // the first NUL byte
+    bool hash;               // a byte whose low seven bits are "#" stands before code_end
     bool has_quote;
 };
 
@@ -38,9 +35,6 @@ void map_line(line_map& map);
 
 // Sets quote to the quotes of the first length bytes of line_buffer.
 void map_quotes(line_bitmap quote, std::size_t length);
-
-// The first clear bit at or after from, or line_buffer_size.
-std::size_t next_clear(const line_bitmap bits, std::size_t from);
 
 // The first set bit at or after from and before end (at most
 // line_buffer_size), or end.
