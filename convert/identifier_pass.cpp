@@ -145,10 +145,8 @@ std::size_t convert_line()
     line_map map;
     map_line(map);
     const std::size_t code_end = map.code_end;
-    std::size_t length = map.length;
-    long moved = 0;              // how far replacements have moved the text behind them
-    std::size_t moved_from = 0;  // where, before they moved it, that text begins
-    std::size_t replaced_end = 0;  // where the last word replaced ended, before any moved
+    long moved = 0;                // how far replacements have moved the text behind them
+    std::size_t replaced_end = 0;  // where the last word replaced ended, before anything moved
     for (std::size_t w = 0; w * 64 < code_end; ++w) {
         std::uint64_t letters = map.key_letter[w];
         if (code_end - w * 64 < 64)
@@ -167,28 +165,25 @@ std::size_t convert_line()
             const int pair = find_keyword(word_start, word_length);
             if (pair < 0)
                 continue;
-            const std::size_t word_end = static_cast<std::size_t>(word_start - line_buffer) + word_length;
-            const std::size_t new_length = replace_keyword(word_start, word_length, pair, length - word_end);
             replaced_end = start + word_length;
-            if (new_length != word_length) {
-                moved += static_cast<long>(new_length) - static_cast<long>(word_length);
-                moved_from = start + word_length;
-                length = length + new_length - word_length;
-            }
+            moved += static_cast<long>(replace_keyword(word_start, word_length, pair, map.length - replaced_end)) -
+                     static_cast<long>(word_length);
         }
     }
+    std::size_t length = static_cast<std::size_t>(static_cast<long>(map.length) + moved);
     // The directive pass reads up to the first ";": past the code only when
     // a 0x80 or 0xBB ended that. Keywords and replacements hold no "#".
     const char code_stop = *(line_buffer + static_cast<long>(code_end) + moved);
     if (map.hash || (code_stop != '\0' && code_stop != ';'))
         substitute_directives();
     // Nor do they hold a quote: the quotes are those of the map, moved
-    // with the text, unless one of them stands where the text moved apart.
+    // with the text, unless one of them stands before a replacement that
+    // moved the text.
     if (!map.has_quote)
         return length;
     long quote_shift = moved;
     std::size_t quote_end = map.length;
-    if (moved_from > 0 && next_set(map.quote, 0, moved_from) < moved_from) {
+    if (replaced_end > 0 && next_set(map.quote, 0, replaced_end) < replaced_end) {
         map_quotes(map.quote, length);
         quote_shift = 0;
         quote_end = length;
