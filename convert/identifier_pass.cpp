@@ -8,6 +8,10 @@
 #include "line_map.h"
 #include "shared_state.h"
 
+#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -123,6 +127,21 @@ constexpr auto replacement_lengths = [] {
     return lengths;
 }();
 
+// Each replacement in eight bytes, padded with NULs, to be stored at once.
+constexpr auto padded_replacements = [] {
+    std::array<std::array<char, sizeof(packed_word)>, std::size(keyword_table)> padded{};
+    for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair)
+        for (std::size_t i = 0; keyword_table[pair].replacement[i] != '\0'; ++i)
+            padded[pair][i] = keyword_table[pair].replacement[i];
+    return padded;
+}();
+static_assert([] {
+    for (const std::size_t length : replacement_lengths)
+        if (length > sizeof(packed_word))
+            return false;
+    return true;
+}());
+
 constexpr auto rewrites_ranges = [] {
     std::array<bool, std::size(keyword_table)> flags{};
     for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair)
@@ -235,7 +254,25 @@ std::size_t replace_keyword(char* start, std::size_t word_length, int pair, std:
 {
     const auto index = static_cast<std::size_t>(pair);
     const std::size_t replacement_length = replacement_lengths[index];
-    splice_measured(start, word_length, keyword_table[index].replacement, replacement_length, tail_length);
+#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
+    // The usual short tail: load it whole, write the replacement as one
+    // word (its padding lands where the tail goes), then store the tail.
+    char* const tail = start + word_length;
+    constexpr std::size_t short_tail = 48;
+    if (tail_length < short_tail && tail + short_tail <= line_buffer + line_buffer_size &&
+        start + replacement_length + short_tail <= line_buffer + line_buffer_size) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 16));
+        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 32));
+        std::memcpy(start, padded_replacements[index].data(), sizeof(packed_word));
+        char* const moved_tail = start + replacement_length;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(moved_tail), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(moved_tail + 16), second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(moved_tail + 32), third);
+        moved_tail[tail_length] = '\0';
+    } else
+#endif
+        splice_measured(start, word_length, keyword_table[index].replacement, replacement_length, tail_length);
     line_cursor = start + replacement_length;
     if (rewrites_ranges[index])
         rewrite_range_dashes();

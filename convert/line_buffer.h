@@ -116,5 +116,15 @@ inline void move_in_line(char* to, const char* from, std::size_t count)
 // them, move one to the left.
 inline void shift_line_left(char* position, std::size_t count)
 {
+#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
+    constexpr std::size_t short_count = 32;  // the usual rest of a line, taken in two loads
+    if (count <= short_count && position + 1 + short_count <= line_buffer + line_buffer_size) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 1));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 17));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(position), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(position + 16), second);
+        return;
+    }
+#endif
     move_in_line(position, position + 1, count);
 }
