@@ -65,6 +65,7 @@ void map_line(line_map& map)
     const __m128i quote = _mm_set1_epi8('\'');
     __m128i hashes = _mm_setzero_si128();
     unsigned quotes = 0;
+    unsigned alphanumeric_before = 0;  // whether the byte before the block is a letter or digit
     std::size_t at = 0;
     for (; code; at += 16) {
         const __m128i raw = _mm_load_si128(reinterpret_cast<const __m128i*>(line_buffer + at));
@@ -78,7 +79,12 @@ void map_line(line_map& map)
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('e')),
                                       _mm_cmpeq_epi8(lowered, _mm_set1_epi8('i'))),
                          _mm_or_si128(l_to_n, _mm_cmpeq_epi8(seven, _mm_set1_epi8('_'))));
-        put_block(map.key_letter, at, mask_of(key_letter));
+        // A key letter right after a letter or digit begins no word.
+        const unsigned alphanumeric = mask_of(_mm_or_si128(
+            _mm_cmplt_epi8(_mm_add_epi8(lowered, _mm_set1_epi8(static_cast<char>(128 - 'a'))), _mm_set1_epi8(-128 + 26)),
+            _mm_cmplt_epi8(_mm_add_epi8(seven, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10))));
+        put_block(map.key_letter, at, mask_of(key_letter) & ~((alphanumeric << 1) | alphanumeric_before));
+        alphanumeric_before = alphanumeric >> 15;
         const __m128i block_hashes = _mm_cmpeq_epi8(seven, _mm_set1_epi8('#'));
         const unsigned stops =
             mask_of(_mm_or_si128(_mm_cmpeq_epi8(seven, nul), _mm_cmpeq_epi8(seven, _mm_set1_epi8(';'))));

@@ -23,7 +23,9 @@ constexpr bool is_key_letter(int c)
 }
 
 struct line_map {
-    line_bitmap key_letter;  // key letters before code_end; bits from code_end on are unspecified
+    // Key letters before code_end, less some that stand inside a word;
+    // bits from code_end on are unspecified.
+    line_bitmap key_letter;
     line_bitmap quote;       // every "'" of the line
     std::size_t code_end;    // the first byte whose low seven bits are NUL or ";"
     std::size_t length;      // the first NUL byte
