@@ -128,7 +128,7 @@ constexpr auto replacement_lengths = [] {
 }();
 
 // Each replacement in eight bytes, padded with NULs, to be stored at once.
-constexpr auto padded_replacements = [] {
+[[maybe_unused]] constexpr auto padded_replacements = [] {
     std::array<std::array<char, sizeof(packed_word)>, std::size(keyword_table)> padded{};
     for (std::size_t pair = 0; keyword_table[pair].key != nullptr; ++pair)
         for (std::size_t i = 0; keyword_table[pair].replacement[i] != '\0'; ++i)

@@ -90,7 +90,6 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
     std::size_t filled = stream.filled;
     std::size_t stored = 0;
     bool stored_cr = false;
-#ifdef QCONV_SSE2
     // Most lines lie whole in the buffer and end in LF or CR LF: one scan
     // finds the end and copies the line. Anything else goes on below.
     if (filled - next > room) {
@@ -110,7 +109,6 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
         stored = plain;
         next += plain;
     }
-#endif
     while (stored < room) {
         if (next == filled) {
             stream.next = next;
