@@ -43,8 +43,7 @@ std::size_t convert_hex_constants(std::size_t length, const line_bitmap quotes, 
     while (quote < quote_end) {
         const std::size_t closing = next_set(quotes, quote + 1, quote_end);
         char* const at = line_buffer + static_cast<long>(quote) + shift;
-        if (at == line_buffer || at[-1] != 'H' || closing == quote_end ||
-            closing - quote + 1 > farthest_quote) {
+        if (at == line_buffer || at[-1] != 'H' || closing == quote_end || closing - quote + 1 > farthest_quote) {
             quote = closing;
             continue;
         }

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -87,8 +88,8 @@ constexpr packed_word seven_bits(packed_word word)
 // fold_table on each byte of seven-bit bytes: A to Z gain the case bit.
 constexpr packed_word folded(packed_word word)
 {
-    const packed_word from_a = word + 0x3F3F3F3F3F3F3F3F;   // high bit where the byte is 'A' or more
-    const packed_word past_z = word + 0x2525252525252525;   // high bit where the byte is past 'Z'
+    const packed_word from_a = word + 0x3F3F3F3F3F3F3F3F;  // high bit where the byte is 'A' or more
+    const packed_word past_z = word + 0x2525252525252525;  // high bit where the byte is past 'Z'
     return word | (((from_a & ~past_z) & 0x8080808080808080) >> 2);
 }
 
@@ -135,12 +136,8 @@ constexpr auto replacement_lengths = [] {
             padded[pair][i] = keyword_table[pair].replacement[i];
     return padded;
 }();
-static_assert([] {
-    for (const std::size_t length : replacement_lengths)
-        if (length > sizeof(packed_word))
-            return false;
-    return true;
-}());
+static_assert(std::ranges::all_of(replacement_lengths,
+                                  [](std::size_t length) { return length <= sizeof(packed_word); }));
 
 constexpr auto rewrites_ranges = [] {
     std::array<bool, std::size(keyword_table)> flags{};
@@ -149,7 +146,7 @@ constexpr auto rewrites_ranges = [] {
     return flags;
 }();
 
-int find_keyword(const char* word, std::size_t length);
+int find_keyword(const char* text, std::size_t length);
 std::size_t replace_keyword(char* start, std::size_t word_length, int pair, std::size_t tail_length);
 void rewrite_range_dashes();
 

@@ -73,16 +73,17 @@ void map_line(line_map& map)
         const __m128i lowered = _mm_or_si128(seven, case_bit);
         // e and i; l, m and n in a row (SSE2 compares bytes only as signed
         // numbers: x + (128 - 'l') < -128 + 3 is 'l' <= x < 'l' + 3); and _.
-        const __m128i l_to_n = _mm_cmplt_epi8(_mm_add_epi8(lowered, _mm_set1_epi8(static_cast<char>(128 - 'l'))),
-                                              _mm_set1_epi8(-128 + 3));
-        const __m128i key_letter =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('e')),
-                                      _mm_cmpeq_epi8(lowered, _mm_set1_epi8('i'))),
-                         _mm_or_si128(l_to_n, _mm_cmpeq_epi8(seven, _mm_set1_epi8('_'))));
+        const __m128i l_to_n =
+            _mm_cmplt_epi8(_mm_add_epi8(lowered, _mm_set1_epi8(static_cast<char>(128 - 'l'))), _mm_set1_epi8(-128 + 3));
+        const __m128i key_letter = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('e')), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('i'))),
+            _mm_or_si128(l_to_n, _mm_cmpeq_epi8(seven, _mm_set1_epi8('_'))));
         // A key letter right after a letter or digit begins no word.
-        const unsigned alphanumeric = mask_of(_mm_or_si128(
-            _mm_cmplt_epi8(_mm_add_epi8(lowered, _mm_set1_epi8(static_cast<char>(128 - 'a'))), _mm_set1_epi8(-128 + 26)),
-            _mm_cmplt_epi8(_mm_add_epi8(seven, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10))));
+        const unsigned alphanumeric =
+            mask_of(_mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(lowered, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                                                _mm_set1_epi8(-128 + 26)),
+                                 _mm_cmplt_epi8(_mm_add_epi8(seven, _mm_set1_epi8(static_cast<char>(128 - '0'))),
+                                                _mm_set1_epi8(-128 + 10))));
         put_block(map.key_letter, at, mask_of(key_letter) & ~((alphanumeric << 1) | alphanumeric_before));
         alphanumeric_before = alphanumeric >> 15;
         const __m128i block_hashes = _mm_cmpeq_epi8(seven, _mm_set1_epi8('#'));

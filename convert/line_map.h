@@ -26,10 +26,10 @@ struct line_map {
     // Key letters before code_end, less some that stand inside a word;
     // bits from code_end on are unspecified.
     line_bitmap key_letter;
-    line_bitmap quote;       // every "'" of the line
-    std::size_t code_end;    // the first byte whose low seven bits are NUL or ";"
-    std::size_t length;      // the first NUL byte
-    bool hash;               // a byte whose low seven bits are "#" stands before code_end
+    line_bitmap quote;     // every "'" of the line
+    std::size_t code_end;  // the first byte whose low seven bits are NUL or ";"
+    std::size_t length;    // the first NUL byte
+    bool hash;             // a byte whose low seven bits are "#" stands before code_end
     bool has_quote;
 };
 
