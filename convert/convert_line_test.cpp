@@ -138,6 +138,53 @@ TEST(ConvertLine, HexConstants)
     expect_all(std::begin(cases), std::end(cases), 0);
 }
 
+TEST(ConvertLine, ConstantsAroundWordsThatChangeLength)
+{
+    const std::string far(70, ' ');
+    const line_case cases[] = {
+        {"'a' equ H'1'", "'a' =: 0x1"},
+        {"list H'1' equ H'2'", ".list 0x1 =: 0x2"},
+        {"H'1' if H'2' equ H'3' else", "0x1 .if 0x2 =: 0x3 .else"},
+        {"H'list'", "0x.list"},  // the keyword inside counts for the eight characters
+        {"H'nolist' H'1'", "0x.nlist 0x1"},
+        {"H'12345 if'", "H'12345 .if'"},  // eight characters before, nine after
+        {"x" + far + "H'7F' list H'80'", "x" + far + "0x7F .list 0x80"},
+        {"equ" + far + "'H'1'", "=:" + far + "'0x1"},
+    };
+    expect_all(std::begin(cases), std::end(cases), 0);
+}
+
+// The identifier just scanned ends at line_cursor; a key is replaced there,
+// and the cursor is left behind the replacement.
+TEST(SubstituteKeyword, ReplacesAtTheCursor)
+{
+    struct cursor_case {
+        std::string line;
+        std::size_t word_end;
+        bool replaced;
+        std::string expected;
+        std::size_t cursor;
+    };
+    const cursor_case cases[] = {
+        {"  equ 1", 5, true, "  =: 1", 4},
+        {"__badram 1-2 ; 3-4", 8, true, ".badram 1:2 ; 3-4", 7},
+        {"x IF y", 4, true, "x .if y", 5},
+        {"listing", 7, false, "listing", 7},
+    };
+    for (const cursor_case& c : cases) {
+        std::memset(line_buffer, 0, sizeof line_buffer);
+        std::memcpy(line_buffer, c.line.data(), c.line.size());
+        std::size_t start = c.word_end;
+        while (start > 0 && line_buffer[start - 1] != ' ')
+            --start;
+        const std::string word(line_buffer + start, c.word_end - start);
+        line_cursor = line_buffer + c.word_end;
+        EXPECT_EQ(substitute_keyword(word.c_str()), c.replaced) << c.line;
+        EXPECT_EQ(std::string(line_buffer), c.expected) << c.line;
+        EXPECT_EQ(static_cast<std::size_t>(line_cursor - line_buffer), c.cursor) << c.line;
+    }
+}
+
 TEST(ConvertLine, LongestGrowthFitsTheBuffer)
 {
     std::string input;
