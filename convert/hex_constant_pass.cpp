@@ -7,7 +7,27 @@
 #include <cstdint>
 
 namespace {
+
 constexpr std::size_t farthest_quote = 10;  // from the H: H'12345678' holds eight digits
+
+// Whether the quote at (in the line as it is now) follows an H, and the
+// quote distance characters after it is near enough to close a constant.
+bool opens_constant(const char* at, std::size_t distance)
+{
+    return at != line_buffer && at[-1] == 'H' && distance + 1 <= farthest_quote;
+}
+
+// Rewrites the constant whose opening quote is at and whose closing quote
+// stands distance characters after it, in a line of length characters:
+// the closing quote goes, and H' becomes 0x, which keeps the length.
+void rewrite_constant(char* at, std::size_t distance, std::size_t length)
+{
+    char* const closing = at + distance;
+    shift_line_left(closing, length - static_cast<std::size_t>(closing - line_buffer));
+    at[-1] = '0';
+    at[0] = 'x';
+}
+
 }  // namespace
 
 // A constant starts only where a quote follows the H, and it ends at the
@@ -25,17 +45,13 @@ std::size_t convert_hex_constants(std::size_t length, const line_bitmap quotes, 
             bits &= bits - 1;
             if (bits == 0)
                 break;
-            const auto closing = static_cast<std::size_t>(std::countr_zero(bits));
+            const auto distance = static_cast<std::size_t>(std::countr_zero(bits)) - quote;
             char* const at = line_buffer + static_cast<long>(quote) + shift;
-            if (at == line_buffer || at[-1] != 'H' || closing - quote + 1 > farthest_quote)
+            if (!opens_constant(at, distance))
                 continue;
             bits &= bits - 1;
-            char* const closing_at = at + (closing - quote);
-            shift_line_left(closing_at, length - static_cast<std::size_t>(closing_at - line_buffer));
-            --length;
+            rewrite_constant(at, distance, length--);
             --shift;
-            at[-1] = '0';
-            at[0] = 'x';
         }
         return length;
     }
@@ -43,17 +59,12 @@ std::size_t convert_hex_constants(std::size_t length, const line_bitmap quotes, 
     while (quote < quote_end) {
         const std::size_t closing = next_set(quotes, quote + 1, quote_end);
         char* const at = line_buffer + static_cast<long>(quote) + shift;
-        if (at == line_buffer || at[-1] != 'H' || closing == quote_end || closing - quote + 1 > farthest_quote) {
+        if (closing == quote_end || !opens_constant(at, closing - quote)) {
             quote = closing;
             continue;
         }
-        char* const closing_at = at + (closing - quote);
-        shift_line_left(closing_at, length - static_cast<std::size_t>(closing_at - line_buffer));
-        --length;
+        rewrite_constant(at, closing - quote, length--);
         --shift;
-        // H' becomes 0x, which keeps the length.
-        at[-1] = '0';
-        at[0] = 'x';
         quote = next_set(quotes, closing + 1, quote_end);
     }
     return length;
