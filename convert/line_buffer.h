@@ -84,27 +84,36 @@ void splice_text(char* position, std::size_t length, const char* replacement);
 void splice_measured(char* position, std::size_t length, const char* replacement, std::size_t replacement_length,
                      std::size_t tail_length);
 
-// memmove within line_buffer, for the short moves of a splice: sixteen bytes
-// at a time, in the direction that reads every byte before it is written
-// over. It may also copy up to 15 bytes past the count; they lie past the
-// line's NUL, which is moved with the text.
+// memmove within line_buffer, for the short moves of a splice and of a
+// constant's closing quote, sixteen bytes at a time. The usual rest of a
+// line, up to 32 bytes, is loaded whole before any of it is stored; a longer
+// one moves block by block in the direction that reads every byte before it
+// is written over. Up to 15 bytes past the count may be copied too; they lie
+// past the line's NUL, which is moved with the text.
 inline void move_in_line(char* to, const char* from, std::size_t count)
 {
 #if defined(__SSE2__) && !defined(QCONV_PORTABLE)
     constexpr std::size_t block = 16;
-    const std::size_t span = (count + block - 1) & ~(block - 1);
+    const auto load = [from](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)); };
+    const auto store = [to](std::size_t at, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+    };
     const char* const farther = to > from ? to : from;
+    if (count <= 2 * block && farther + 2 * block <= line_buffer + line_buffer_size) {
+        const __m128i first = load(0);
+        const __m128i second = load(block);
+        store(0, first);
+        store(block, second);
+        return;
+    }
+    const std::size_t span = (count + block - 1) & ~(block - 1);
     if (farther + span <= line_buffer + line_buffer_size) {
-        const auto copy_block = [to, from](std::size_t at) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
-        };
         if (to < from) {
             for (std::size_t at = 0; at < span; at += block)
-                copy_block(at);
+                store(at, load(at));
         } else {
             for (std::size_t at = span; at > 0; at -= block)
-                copy_block(at - block);
+                store(at - block, load(at - block));
         }
         return;
     }
@@ -116,15 +125,5 @@ inline void move_in_line(char* to, const char* from, std::size_t count)
 // them, move one to the left.
 inline void shift_line_left(char* position, std::size_t count)
 {
-#if defined(__SSE2__) && !defined(QCONV_PORTABLE)
-    constexpr std::size_t short_count = 32;  // the usual rest of a line, taken in two loads
-    if (count <= short_count && position + 1 + short_count <= line_buffer + line_buffer_size) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 1));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 17));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(position), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(position + 16), second);
-        return;
-    }
-#endif
     move_in_line(position, position + 1, count);
 }

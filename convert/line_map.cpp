@@ -52,12 +52,12 @@ unsigned mask_of(__m128i bytes)
 
 void map_line(line_map& map)
 {
-    clear(map.quote);
     // Comment lines and empty lines, which fill much of a file, have no code.
     const int first = static_cast<unsigned char>(line_buffer[0]) & 0x7F;
     const bool code = first != '\0' && first != ';';
     map.code_end = 0;
 #ifdef QCONV_SSE2
+    clear(map.quote);                           // the blocks past the line's end are not stored
     static_assert(line_buffer_size % 16 == 0);  // no aligned load leaves line_buffer
     const __m128i low_seven = _mm_set1_epi8(0x7F);
     const __m128i case_bit = _mm_set1_epi8(0x20);

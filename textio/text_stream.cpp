@@ -90,6 +90,12 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
     std::size_t filled = stream.filled;
     std::size_t stored = 0;
     bool stored_cr = false;
+    const auto finish = [&] {
+        stream.next = next;
+        stream.stored_cr = stored_cr;
+        text[stored] = '\0';
+        return stored;
+    };
     // Most lines lie whole in the buffer and end in LF or CR LF: one scan
     // finds the end and copies the line. Anything else goes on below.
     if (filled - next > room) {
@@ -98,13 +104,13 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
         if (c < 0 || c == end_of_text) {
             stored = plain;
             next += plain + (c < 0 ? 0 : 1);
-            goto done;
+            return finish();
         }
         if (c == line_feed || (c == carriage_return && buffer[next + plain + 1] == line_feed)) {
             text[plain] = static_cast<char>(line_feed);
             stored = plain + 1;
             next += plain + (c == line_feed ? 1 : 2);
-            goto done;
+            return finish();
         }
         stored = plain;
         next += plain;
@@ -145,11 +151,7 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
         if (c == line_feed)
             break;
     }
-done:
-    stream.next = next;
-    stream.stored_cr = stored_cr;
-    text[stored] = '\0';
-    return stored;
+    return finish();
 }
 
 bool text_write(text_stream& stream, const char* data, std::size_t len)
