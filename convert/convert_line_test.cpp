@@ -187,17 +187,16 @@ TEST(SubstituteKeyword, ReplacesAtTheCursor)
 
 TEST(ConvertLine, LongestGrowthFitsTheBuffer)
 {
+    // A full read of two-letter keywords one blank apart grows by a third.
     std::string input;
     std::string expected;
-    for (int i = 0; i < 42; ++i) {
+    while (input.size() < line_read_limit - 1) {
         input += "if ";
         expected += ".if ";
     }
-    input += "x";
-    expected += "x";
-    ASSERT_EQ(input.size(), 127u);
-    EXPECT_EQ(converted(input, 0), expected);
-    EXPECT_EQ(expected.size(), 169u);
+    ASSERT_EQ(input.size(), line_read_limit - 1);
+    EXPECT_TRUE(converted(input, 0) == expected);
+    EXPECT_LE(expected.size(), longest_converted_piece);
 }
 
 }  // namespace

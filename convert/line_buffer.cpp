@@ -18,11 +18,12 @@ void copy_short(char* to, const char* from, std::size_t count);
 }  // namespace
 char* line_cursor = line_buffer;
 
-bool read_line()
+bool read_line(bool& ends_line)
 {
     const std::size_t stored = text_read_line(*input_file, line_buffer, line_read_limit);
     if (stored == 0 || input_file->failed)
         return false;
+    ends_line = stored < line_read_limit - 1 || line_buffer[stored - 1] == '\n';
     // A read stores a LF only as its last byte, and a CR only as the second
     // of two; without a CR, dropping that LF is all the stripping there is.
     if (input_file->stored_cr)
@@ -66,7 +67,7 @@ void splice_text(char* position, std::size_t length, const char* replacement)
         return;
     }
     // Keep within line_buffer whatever the caller asks; the passes never
-    // come near its end, since a line grows to at most 169 characters.
+    // come near its end, since a piece grows by a third at most.
     char* const last = line_buffer + line_buffer_size - 1;
     std::size_t tail_length = std::strlen(position + length);
     replacement_length = std::min(replacement_length, static_cast<std::size_t>(last - position));

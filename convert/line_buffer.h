@@ -10,16 +10,23 @@
 #include <emmintrin.h>
 #endif
 
-inline constexpr std::size_t line_buffer_size = 256;
-inline constexpr std::size_t line_read_limit = 128;  // a read stores at most 127 characters
+// A read stores at most 65,535 bytes, the LF among them: a longer line
+// arrives in pieces of that size.
+inline constexpr std::size_t line_read_limit = 65536;
+// A replacement is at most one character longer than its word, and words
+// stand at least one character apart: a piece grows by a third at most.
+inline constexpr std::size_t longest_converted_piece = (line_read_limit - 1) * 4 / 3 + 1;
+inline constexpr std::size_t line_buffer_size = (longest_converted_piece + 1 + 63) / 64 * 64;
 inline constexpr std::size_t word_buffer_size = 80;  // an identifier keeps at most 79
 
 extern char line_buffer[line_buffer_size];  // aligned to 16 bytes
 extern char* line_cursor;
 
 // Reads the next piece of input_file into line_buffer without its line end.
-// False at the end of the input or after a read error.
-bool read_line();
+// False at the end of the input or after a read error. ends_line is false
+// when the piece filled its read before the line's end: the line goes on in
+// the next piece, and no line end is written after this one.
+bool read_line(bool& ends_line);
 
 // Removes every CR and LF from text, wherever they stand.
 void strip_line_end(char* text);

@@ -14,15 +14,16 @@
 
 namespace {
 
-void clear(line_bitmap bits)
+// Sets bit at, and clears the rest of its word when it is the word's first:
+// the words are cleared as a scan reaches them, never all of them for a
+// short line.
+void put_bit(line_bitmap bits, std::size_t at, bool set)
 {
-    for (std::size_t w = 0; w < line_map_words; ++w)
-        bits[w] = 0;
-}
-
-void set_bit(line_bitmap bits, std::size_t at)
-{
-    bits[at / 64] |= std::uint64_t{1} << (at % 64);
+    const std::uint64_t bit = std::uint64_t{set} << (at % 64);
+    if (at % 64 == 0)
+        bits[at / 64] = bit;
+    else
+        bits[at / 64] |= bit;
 }
 
 #ifdef QCONV_SSE2
@@ -34,10 +35,15 @@ constexpr unsigned before_first(unsigned stops)
 
 // Stores the sixteen bits of the block that starts at byte at (a multiple
 // of 16) in their place in bits, whatever stood there: one store, on this
-// little-endian machine, where the bits of a word lie in the order of its bytes.
+// little-endian machine, where the bits of a word lie in the order of its
+// bytes. The first block of a word clears the rest of it.
 void put_block(line_bitmap bits, std::size_t at, unsigned block)
 {
     static_assert(std::endian::native == std::endian::little);
+    if (at % 64 == 0) {
+        bits[at / 64] = static_cast<std::uint16_t>(block);
+        return;
+    }
     const auto half_word = static_cast<std::uint16_t>(block);
     std::memcpy(reinterpret_cast<unsigned char*>(bits) + at / 8, &half_word, sizeof half_word);
 }
@@ -57,7 +63,6 @@ void map_line(line_map& map)
     const bool code = first != '\0' && first != ';';
     map.code_end = 0;
 #ifdef QCONV_SSE2
-    clear(map.quote);                           // the blocks past the line's end are not stored
     static_assert(line_buffer_size % 16 == 0);  // no aligned load leaves line_buffer
     const __m128i low_seven = _mm_set1_epi8(0x7F);
     const __m128i case_bit = _mm_set1_epi8(0x20);
@@ -117,15 +122,13 @@ void map_line(line_map& map)
     }
     map.has_quote = quotes != 0;
 #else
-    clear(map.key_letter);
     bool hashes = false;
     std::size_t at = 0;
     for (; code; ++at) {
         const int c = static_cast<unsigned char>(line_buffer[at]) & 0x7F;
         if (c == '\0' || c == ';')
             break;
-        if (is_key_letter(c))
-            set_bit(map.key_letter, at);
+        put_bit(map.key_letter, at, is_key_letter(c));
         hashes = hashes || c == '#';
     }
     map.code_end = at;
@@ -138,10 +141,8 @@ void map_line(line_map& map)
 
 void map_quotes(line_bitmap quote, std::size_t length)
 {
-    clear(quote);
     for (std::size_t at = 0; at < length; ++at)
-        if (line_buffer[at] == '\'')
-            set_bit(quote, at);
+        put_bit(quote, at, line_buffer[at] == '\'');
 }
 
 std::size_t next_set(const line_bitmap bits, std::size_t from, std::size_t end)

@@ -26,7 +26,7 @@ struct line_map {
     // Key letters before code_end, less some that stand inside a word;
     // bits from code_end on are unspecified.
     line_bitmap key_letter;
-    line_bitmap quote;     // every "'" of the line
+    line_bitmap quote;     // every "'" of the line; bits from length on are unspecified
     std::size_t code_end;  // the first byte whose low seven bits are NUL or ";"
     std::size_t length;    // the first NUL byte
     bool hash;             // a byte whose low seven bits are "#" stands before code_end
@@ -35,7 +35,8 @@ struct line_map {
 
 void map_line(line_map& map);
 
-// Sets quote to the quotes of the first length bytes of line_buffer.
+// Sets quote to the quotes of the first length bytes of line_buffer; the
+// bits from length on are unspecified.
 void map_quotes(line_bitmap quote, std::size_t length);
 
 // The first set bit at or after from and before end (at most

@@ -1,4 +1,4 @@
-// Reads the command line, names and opens the files, converts, and exits.
+// Reads the command line, names and opens the files, converts each in turn, and reports.
 #include "driver.h"
 
 #include "version.h"
@@ -6,13 +6,13 @@
 #include "convert/identifier_pass.h"
 #include "convert/line_buffer.h"
 #include "convert/shared_state.h"
+#include "textio/text_stream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-char name_buffer[name_buffer_size];
-std::size_t base_offset = 0;
+#include <vector>
 
 namespace {
 
@@ -30,90 +30,77 @@ constexpr int status_failure = 3;
 
 text_stream input_storage;
 text_stream output_storage;
-// The names as opened, for messages after name_buffer has moved on.
-char input_name[name_buffer_size];
-char output_name[name_buffer_size];
 
+int finish(int status);
+bool convert_file(const char* argument, const std::vector<file_identity>& inputs);
+bool open_output(const file_name& output, const std::vector<file_identity>& inputs);
+bool convert_lines(const file_name& input);
 void write_error(std::string_view text);
-void report(const char* name, std::string_view what);
-[[noreturn]] void fail(const char* name, std::string_view what);
+void report(const file_name& name, std::string_view what);
+[[noreturn]] void usage_exit(int status);
 
 }  // namespace
 
-void run(int argc, char** argv)
+int run(int argc, char** argv)
 {
     text_init_standard_streams();
     text_write(text_standard_output, "\n", 1);
     text_flush(text_standard_output);
 
+    // The whole command line is checked, left to right, before any file is
+    // opened or created.
+    int first_file = argc;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] == '-') {
-            if (input_file != nullptr)
-                usage_exit(status_failure);  // options must precede the file
+            if (first_file < i)
+                usage_exit(status_failure);  // options must precede the files
             for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
                 if (*letter != 'z' && *letter != 'Z')
                     usage_exit(status_failure);
                 ++case_sensitive;
             }
-        } else {
-            // A later file argument takes over both handles; the earlier pair
-            // stays open, untouched, until the process ends.
-            input_file = open_named_file(argument, "", file_direction::reading);
-            output_file = open_named_file(argument, output_extension, file_direction::writing);
+        } else if (std::strlen(argument) > longest_file_argument) {
+            write_error("File Specification ");
+            write_error(argument);
+            write_error(" is too long.");
+            return finish(status_failure);
+        } else if (first_file == argc) {
+            first_file = i;
         }
     }
-    if (input_file == nullptr)
+    if (first_file == argc)
         usage_exit(status_no_file);
 
-    while (read_line()) {
-        const std::size_t length = convert_line();
-        if (!text_write_line(*output_file, line_buffer, length))
-            close_and_exit(status_failure);  // close_and_exit reports it
+    // No output may be an input of the run, not even one converted later:
+    // the inputs are known by identity before the first output is opened.
+    std::vector<file_identity> inputs;
+    for (int i = first_file; i < argc; ++i) {
+        file_name input{};
+        build_file_name(argv[i], "", input);
+        if (file_identity identity{}; text_identity_of_name(input.text, identity))
+            inputs.push_back(identity);
     }
-    if (input_file->failed)
-        fail(input_name, "read");
-    close_and_exit(status_success);
+    for (int i = first_file; i < argc; ++i)
+        if (!convert_file(argv[i], inputs))
+            return finish(status_failure);
+    return finish(status_success);
 }
 
-text_stream* open_named_file(const char* argument, const char* extension, file_direction direction)
-{
-    build_file_name(argument, extension);
-    if (direction == file_direction::reading) {
-        if (!text_open_input(input_storage, name_buffer))
-            fail(name_buffer, "open");
-        std::memcpy(input_name, name_buffer, sizeof input_name);
-        return &input_storage;
-    }
-    // Creating the output would empty an input that it names.
-    if (input_file != nullptr && text_same_file(*input_file, name_buffer))
-        fail(name_buffer, "overwrite input");
-    if (!text_open_output(output_storage, name_buffer))
-        fail(name_buffer, "create");
-    std::memcpy(output_name, name_buffer, sizeof output_name);
-    return &output_storage;
-}
-
-void build_file_name(const char* argument, const char* extension)
+void build_file_name(const char* argument, const char* extension, file_name& name)
 {
     const std::size_t length = std::strlen(argument);
-    if (length > longest_file_argument) {
-        write_error("File Specification ");
-        write_error(argument);
-        write_error(" is too long.");
-        close_and_exit(status_failure);
-    }
-    std::memcpy(name_buffer, argument, length + 1);
-    base_offset = file_name_offset(name_buffer);
+    std::memcpy(name.text, argument, length + 1);
+    name.base_offset = file_name_offset(name.text);
 
-    char* const dot = std::strrchr(name_buffer + base_offset, '.');
+    char* const dot = std::strrchr(name.text + name.base_offset, '.');
     const char* chosen = extension;
     if (*extension == '\0')
         chosen = dot != nullptr ? dot + 1 : default_extension;
 
     // The argument's own extension is copied onto itself; memmove allows that.
-    char* const end = dot != nullptr ? dot : name_buffer + length;
-    const auto position = static_cast<std::size_t>(end - name_buffer);
+    char* const end = dot != nullptr ? dot : name.text + length;
+    const auto position = static_cast<std::size_t>(end - name.text);
     const std::size_t room = name_buffer_size - 1 - position - 1;  // after the dot, before the NUL
     const std::size_t kept = std::min(std::strlen(chosen), room);
     std::memmove(end + 1, chosen, kept);
@@ -133,6 +120,114 @@ std::size_t file_name_offset(const char* path)
     return static_cast<std::size_t>(base - path);
 }
 
+namespace {
+
+int finish(int status)
+{
+    text_flush(text_standard_error);
+    return status;
+}
+
+// Converts one file argument to its .def; both files are closed when it
+// returns. False after a failure, which it has reported.
+bool convert_file(const char* argument, const std::vector<file_identity>& inputs)
+{
+    file_name input{};
+    build_file_name(argument, "", input);
+    if (!text_open_input(input_storage, input.text)) {
+        report(input, "open");
+        return false;
+    }
+    file_name output{};
+    build_file_name(argument, output_extension, output);
+    if (!open_output(output, inputs)) {
+        text_close(input_storage);
+        return false;
+    }
+    const bool converted = convert_lines(input);
+    text_close(input_storage);
+    if (!text_close(output_storage)) {
+        report(output, "write");
+        return false;
+    }
+    return converted;
+}
+
+// Opens the output without emptying it, and empties it only once it is
+// known to be none of the inputs: the check and the truncation go through
+// the same open file, so no file swapped in between them is lost.
+bool open_output(const file_name& output, const std::vector<file_identity>& inputs)
+{
+    if (!text_open_output(output_storage, output.text)) {
+        report(output, "create");
+        return false;
+    }
+    file_identity identity{};
+    file_identity input_identity{};
+    bool regular = false;
+    bool input_regular = false;
+    const bool known =
+        text_identity(output_storage, identity, regular) && text_identity(input_storage, input_identity, input_regular);
+    if (!known || identity == input_identity || std::ranges::find(inputs, identity) != inputs.end()) {
+        text_close(output_storage);
+        report(output, "overwrite input");
+        return false;
+    }
+    // A device or a pipe is written as it is.
+    if (regular && !text_truncate(output_storage)) {
+        text_close(output_storage);
+        report(output, "create");
+        return false;
+    }
+    return true;
+}
+
+// The read-convert-write loop over the open pair. A piece that fills its
+// read goes on in the next one: it is written without a line end, so that
+// every input line gives one output line.
+bool convert_lines(const file_name& input)
+{
+    input_file = &input_storage;
+    output_file = &output_storage;
+    bool ends_line = true;
+    bool line_open = false;
+    bool written = true;
+    while (written && read_line(ends_line)) {
+        const std::size_t length = convert_line();
+        written = ends_line ? text_write_line(output_storage, line_buffer, length)
+                            : text_write(output_storage, line_buffer, length);
+        line_open = !ends_line;
+    }
+    input_file = nullptr;
+    output_file = nullptr;
+    if (!written)
+        return false;  // the close reports it
+    if (input_storage.failed) {
+        report(input, "read");
+        return false;
+    }
+    if (line_open)
+        text_write(output_storage, "\n", 1);
+    return true;
+}
+
+// Messages are flushed together when the run ends.
+void write_error(std::string_view text)
+{
+    text_write(text_standard_error, text.data(), text.size());
+}
+
+// "<name>: cannot <what>." and a line end, the one form of every file message.
+void report(const file_name& name, std::string_view what)
+{
+    write_error(name.text);
+    write_error(": cannot ");
+    write_error(what);
+    write_error(".\n");
+}
+
+// Prints the banner and the usage text and ends the process; no file is
+// open yet when it is called.
 void usage_exit(int status)
 {
     write_error("\nQuorvel Conversion Utility  ");
@@ -142,48 +237,7 @@ void usage_exit(int status)
         write_error(*line);
         write_error("\n");
     }
-    close_and_exit(status);
-}
-
-void close_and_exit(int status)
-{
-    if (input_file != nullptr) {
-        text_close(*input_file);
-        input_file = nullptr;
-    }
-    if (output_file != nullptr) {
-        text_stream* const output = output_file;
-        output_file = nullptr;
-        if (!text_close(*output)) {
-            report(output_name, "write");
-            status = status_failure;
-        }
-    }
-    text_flush(text_standard_error);
-    std::exit(status);
-}
-
-namespace {
-
-// Messages are flushed together by close_and_exit, which every one precedes.
-void write_error(std::string_view text)
-{
-    text_write(text_standard_error, text.data(), text.size());
-}
-
-// "<name>: cannot <what>." and a line end, the one form of every file message.
-void report(const char* name, std::string_view what)
-{
-    write_error(name);
-    write_error(": cannot ");
-    write_error(what);
-    write_error(".\n");
-}
-
-void fail(const char* name, std::string_view what)
-{
-    report(name, what);
-    close_and_exit(status_failure);
+    std::exit(finish(status));
 }
 
 }  // namespace

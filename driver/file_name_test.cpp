@@ -29,18 +29,20 @@ TEST(BuildFileName, KeepsOrAddsTheExtension)
         {"d/.x/y", "d/.x/y.inc", "d/.x/y.def"},
     };
     for (const auto& c : cases) {
-        build_file_name(c.argument, "");
-        EXPECT_STREQ(name_buffer, c.input) << c.argument;
-        build_file_name(c.argument, "def");
-        EXPECT_STREQ(name_buffer, c.output) << c.argument;
+        file_name name{};
+        build_file_name(c.argument, "", name);
+        EXPECT_STREQ(name.text, c.input) << c.argument;
+        build_file_name(c.argument, "def", name);
+        EXPECT_STREQ(name.text, c.output) << c.argument;
     }
 }
 
 TEST(BuildFileName, LongestArgumentStillGetsItsExtension)
 {
     const std::string argument(longest_file_argument, 'n');
-    build_file_name(argument.c_str(), "");
-    EXPECT_EQ(std::string(name_buffer), argument + ".inc");
+    file_name name{};
+    build_file_name(argument.c_str(), "", name);
+    EXPECT_EQ(std::string(name.text), argument + ".inc");
 }
 
 TEST(FileNameOffset, SkipsDriveAndDirectories)

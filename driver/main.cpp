@@ -10,5 +10,5 @@ int _dowildcard = 0;
 
 int main(int argc, char** argv)
 {
-    run(argc, argv);
+    return run(argc, argv);
 }

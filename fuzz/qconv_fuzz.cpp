@@ -52,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text_attach_output(fuzz_output, out);
     input_file = &fuzz_input;
 
-    std::size_t pieces = 0;
-    while (read_line()) {
-        ++pieces;
+    std::size_t line_ends = 0;
+    bool ends_line = true;
+    bool line_open = false;
+    while (read_line(ends_line)) {
+        line_ends += ends_line ? 1 : 0;
+        line_open = !ends_line;
         check(std::strlen(line_buffer) < line_read_limit);
         const std::string read(line_buffer);
         const std::size_t length = convert_line();
@@ -62,12 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::string_view(line_buffer, length) == reference_conversion(read, case_sensitive != 0));
         check(length < line_buffer_size);
         check(std::string_view(line_buffer, length).find_first_of("\r\n") == std::string_view::npos);
-        check(text_write_line(fuzz_output, line_buffer, length));
+        check(ends_line ? text_write_line(fuzz_output, line_buffer, length)
+                        : text_write(fuzz_output, line_buffer, length));
+    }
+    if (line_open) {
+        check(text_write(fuzz_output, "\n", 1));
+        ++line_ends;
     }
     check(!fuzz_input.failed);
     check(text_flush(fuzz_output));
 
-    // Every line ends with CR LF and holds no CR, LF or NUL; one line a piece.
+    // Every line ends with CR LF and holds no CR, LF or NUL; one line a line
+    // read, whatever its pieces.
     const off_t written = lseek(out, 0, SEEK_CUR);
     std::vector<char> bytes(static_cast<std::size_t>(written));
     check(pread(out, bytes.data(), bytes.size(), 0) == written);
@@ -76,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r') {
             check(i + 1 < bytes.size() && bytes[i + 1] == '\n');
-            check(i - line_start < line_buffer_size);
             ++lines;
             line_start = i + 2;
             ++i;
@@ -85,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(line_start == bytes.size());
-    check(lines == pieces);
+    check(lines == line_ends);
 
     text_close(fuzz_input);
     text_close(fuzz_output);

@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,9 +127,9 @@ TEST_F(EndToEnd, ConvertsAnIncludeFile)
     }
 }
 
-TEST_F(EndToEnd, OneHugeLineIsConvertedInPiecesWithFlatMemory)
+TEST_F(EndToEnd, OneHugeLineStaysOneLineWithFlatMemory)
 {
-    // 50 MB and no line end: pieces of 127, each written as a line.
+    // 50 MB and no line end: read and converted in pieces, written as one line.
     const std::size_t size = 50u << 20;
     std::string line(size, 'a');
     for (std::size_t i = 0; i < size; i += 1000)
@@ -135,16 +142,57 @@ TEST_F(EndToEnd, OneHugeLineIsConvertedInPiecesWithFlatMemory)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const std::string output = get("huge.def");
-    const std::size_t pieces = (size + 126) / 127;
-    std::size_t line_ends = 0;
-    for (std::size_t at = output.find("\r\n"); at != std::string::npos; at = output.find("\r\n", at + 2))
-        ++line_ends;
-    EXPECT_EQ(line_ends, pieces);
+    EXPECT_EQ(output.find("\r\n"), output.size() - 2);
+    EXPECT_EQ(output.find("H'"), std::string::npos);  // no piece boundary falls into a constant here
+    EXPECT_EQ(output.size(), size - size / 1000 - 1 + 2);
 #ifdef QCONV_CHECK_PEAK_MEMORY
     EXPECT_LT(result.peak_kib, tiny_peak_kib + 1024) << "tiny input: " << tiny_peak_kib << " KiB";
 #else
     (void)tiny_peak_kib;
 #endif
+}
+
+TEST_F(EndToEnd, LongLinesAreWrittenWhole)
+{
+    constexpr std::size_t piece = 65535;  // bytes a read stores, the LF among them
+    const std::string x(piece, 'x');
+    struct long_case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const long_case cases[] = {
+        {"127 characters", std::string(127, 'y') + "\n", std::string(127, 'y') + "\r\n"},
+        {"187 characters with a comment", "LABEL EQU 1 ; " + std::string(170, 'c') + " if\nendif\n",
+         "LABEL =: 1 ; " + std::string(170, 'c') + " if\r\n.endif\r\n"},
+        {"one short of a piece and its LF", x.substr(4) + " if\n", x.substr(4) + " .if\r\n"},
+        {"a piece and its LF", x + "\nlist\n", x + "\r\n.list\r\n"},
+        {"a piece and one more", x + "y\n", x + "y\r\n"},
+        {"a piece at the end of the input", x, x + "\r\n"},
+        {"a piece and then 0x1A", x + "\x1a" + "list\n", x + "\r\n"},
+        {"a kept CR fills the piece", x.substr(1) + "\r\r\nlist\n", x.substr(1) + "\r\n.list\r\n"},
+        {"CR LF ends a long line as LF does", x.substr(2) + "\r\nlist\r\n", x.substr(2) + "\r\n.list\r\n"},
+        // each piece is converted on its own
+        {"a keyword cut by the piece", x.substr(2) + " if\n", x.substr(2) + " if\r\n"},
+        {"a comment goes on as code", ";" + x.substr(1) + " if\n", ";" + x.substr(1) + " .if\r\n"},
+        {"three pieces", x + x + "H'1'\n", x + x + "0x1\r\n"},
+    };
+    for (const auto& c : cases) {
+        reset();
+        put("long.inc", c.input);
+        const auto result = qconv({"long"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_TRUE(get("long.def") == c.expected) << c.name;  // not printed: the lines are long
+    }
+}
+
+TEST_F(EndToEnd, LongLinesInExactCase)
+{
+    const std::string x(65531, 'x');  // and the keyword: 65,534 characters
+    put("long.inc", x + " IF\n" + x + " If\n");
+    EXPECT_EQ(qconv({"-z", "long"}).status, 0);
+    EXPECT_TRUE(get("long.def") == x + " .IF\r\n" + x + " If\r\n");
 }
 
 TEST_F(EndToEnd, LastLineWithoutLineEndGetsOne)
@@ -165,41 +213,86 @@ TEST_F(EndToEnd, Options)
 {
     struct option_case {
         std::vector<std::string> arguments;
-        int status;
-        std::string err;
-        file_map outputs;  // besides foo.inc
+        const char* output;
     };
     const option_case cases[] = {
-        {{"-z", "foo"}, 0, "", {{"foo.def", ".list\r\nList\r\n"}}},
-        {{"-zZz", "foo"}, 0, "", {{"foo.def", ".list\r\nList\r\n"}}},
-        {{"foo"}, 0, "", {{"foo.def", ".list\r\n.list\r\n"}}},
-        {{"-", "foo"}, 0, "", {{"foo.def", ".list\r\n.list\r\n"}}},
-        {{"foo", "-z"}, 3, usage_text, {{"foo.def", ""}}},
-        {{"foo", "-"}, 3, usage_text, {{"foo.def", ""}}},
-        {{"-x", "foo"}, 3, usage_text, {}},
-        {{"-zx", "foo"}, 3, usage_text, {}},
-        {{"-z"}, 1, usage_text, {}},
+        {{"-z", "foo"}, ".list\r\nList\r\n"},      {{"-zZz", "foo"}, ".list\r\nList\r\n"},
+        {{"foo"}, ".list\r\n.list\r\n"},           {{"-", "foo"}, ".list\r\n.list\r\n"},
+        {{"-z", "-", "foo"}, ".list\r\nList\r\n"},
     };
     for (const auto& c : cases) {
         reset();
         put("foo.inc", "list\nList\n");
         const auto result = qconv(c.arguments);
-        const std::string row = c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
-        EXPECT_EQ(result.status, c.status) << row;
-        EXPECT_EQ(result.out, "\r\n") << row;
-        EXPECT_EQ(result.err, c.err) << row;
-        file_map expected = c.outputs;
-        expected["foo.inc"] = "list\nList\n";
-        EXPECT_EQ(files(), expected) << row;
+        EXPECT_EQ(result.status, 0) << c.arguments[0];
+        EXPECT_EQ(result.out, "\r\n") << c.arguments[0];
+        EXPECT_EQ(result.err, "") << c.arguments[0];
+        EXPECT_EQ(files(), (file_map{{"foo.inc", "list\nList\n"}, {"foo.def", c.output}})) << c.arguments[0];
     }
 }
 
-TEST_F(EndToEnd, SecondFileArgumentIsTheOneConverted)
+TEST_F(EndToEnd, CommandLineErrorsTouchNoFile)
 {
-    put("a.inc", "list\n");
-    put("b.inc", "if\n");
-    EXPECT_EQ(qconv({"a", "b"}).status, 0);
-    EXPECT_EQ(files(), (file_map{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", ""}, {"b.def", ".if\r\n"}}));
+    const std::string too_long(76, 'n');
+    const std::string too_long_err = "File Specification " + too_long + " is too long.";
+    struct usage_case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const usage_case cases[] = {
+        {{"foo", "-z"}, 3, usage_text},        {{"foo", "-"}, 3, usage_text},
+        {{"foo", "bar", "-z"}, 3, usage_text}, {{"-z", "foo", "-Z", "bar"}, 3, usage_text},
+        {{"-x", "foo"}, 3, usage_text},        {{"-zx", "foo"}, 3, usage_text},
+        {{"foo", "-x"}, 3, usage_text},        {{"foo", too_long}, 3, too_long_err},
+        {{too_long, "foo"}, 3, too_long_err},  {{too_long, "-x"}, 3, too_long_err},  // left to right
+        {{"-x", too_long}, 3, usage_text},     {{"-z"}, 1, usage_text},
+        {{"-z", "-"}, 1, usage_text},
+    };
+    const file_map before{{"foo.inc", "list\n"}, {"bar.inc", "if\n"}, {"bar.def", "old\n"}};
+    for (const auto& c : cases) {
+        reset();
+        for (const auto& [name, bytes] : before)
+            put(name, bytes);
+        const auto result = qconv(c.arguments);
+        const std::string row = testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.status, c.status) << row;
+        EXPECT_EQ(result.out, "\r\n") << row;
+        EXPECT_EQ(result.err, c.err) << row;
+        EXPECT_EQ(files(), before) << row;
+    }
+}
+
+TEST_F(EndToEnd, EveryFileArgumentIsConverted)
+{
+    struct files_case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        file_map outputs;  // besides the inputs, which never change
+    };
+    const files_case cases[] = {
+        {{"a", "b", "c"}, 0, "", {{"a.def", ".list\r\n"}, {"b.def", ".if\r\n"}, {"c.def", ".list\r\n"}}},
+        {{"-z", "a", "c"}, 0, "", {{"a.def", ".list\r\n"}, {"c.def", "List\r\n"}}},
+        {{"a", "a"}, 0, "", {{"a.def", ".list\r\n"}}},
+        // the first failure ends the run: what came before stays converted
+        {{"a", "missing", "b"}, 3, "missing.inc: cannot open.\r\n", {{"a.def", ".list\r\n"}}},
+        {{"a", "b.def", "b"}, 3, "b.def: cannot open.\r\n", {{"a.def", ".list\r\n"}}},
+        {{"missing", "a"}, 3, "missing.inc: cannot open.\r\n", {}},
+    };
+    const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"c.inc", "List\n"}};
+    for (const auto& c : cases) {
+        reset();
+        for (const auto& [name, bytes] : inputs)
+            put(name, bytes);
+        const auto result = qconv(c.arguments);
+        const std::string row = testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.status, c.status) << row;
+        EXPECT_EQ(result.err, c.err) << row;
+        file_map expected = inputs;
+        expected.insert(c.outputs.begin(), c.outputs.end());
+        EXPECT_EQ(files(), expected) << row;
+    }
 }
 
 TEST_F(EndToEnd, FileNames)
@@ -270,37 +363,103 @@ TEST_F(EndToEnd, FilesThatCannotBeOpened)
     }
 }
 
-TEST_F(EndToEnd, NeverOverwritesItsInput)
+TEST_F(EndToEnd, NeverOverwritesAnInput)
 {
     struct same_file_case {
         const char* name;
-        const char* argument;
-        const char* link;  // made to name the input, unless null
+        std::vector<std::string> arguments;
+        const char* link;  // made before the run to name target, unless null
+        const char* target;
         bool symbolic;
         std::string err;
+        file_map outputs;  // besides the inputs, which never change
     };
     const same_file_case cases[] = {
-        {"input with the output extension", "x.def", nullptr, false, "x.def: cannot overwrite input.\r\n"},
-        {"output is a hard link to the input", "x", "x.def", false, "x.def: cannot overwrite input.\r\n"},
+        {"input with the output extension",
+         {"x.def"},
+         nullptr,
+         nullptr,
+         false,
+         "x.def: cannot overwrite input.\r\n",
+         {}},
+        {"output is a hard link to its input",
+         {"x"},
+         "x.def",
+         "x.inc",
+         false,
+         "x.def: cannot overwrite input.\r\n",
+         {}},
+        {"output is a hard link to an earlier input",
+         {"x", "y"},
+         "y.def",
+         "x.inc",
+         false,
+         "y.def: cannot overwrite input.\r\n",
+         {{"x.def", ".list\r\n"}}},
+        {"output is a hard link to a later input",
+         {"y", "x"},
+         "y.def",
+         "x.inc",
+         false,
+         "y.def: cannot overwrite input.\r\n",
+         {}},
+        {"a later argument names the output",
+         {"x", "x.def"},
+         nullptr,
+         nullptr,
+         false,
+         "x.def: cannot overwrite input.\r\n",
+         {{"x.def", ".list\r\n"}}},
 #ifndef _WIN32
-        {"output is a symbolic link to the input", "x", "x.def", true, "x.def: cannot overwrite input.\r\n"},
+        {"output is a symbolic link to its input",
+         {"x"},
+         "x.def",
+         "x.inc",
+         true,
+         "x.def: cannot overwrite input.\r\n",
+         {}},
+        {"output is a symbolic link to a later input",
+         {"y", "x"},
+         "y.def",
+         "x.inc",
+         true,
+         "y.def: cannot overwrite input.\r\n",
+         {}},
 #endif
     };
     for (const auto& c : cases) {
         reset();
-        const std::string input = c.link == nullptr ? c.argument : std::string(c.argument) + ".inc";
-        put(input, "list\n");
+        file_map inputs{{"x.inc", "list\n"}, {"y.inc", "if\n"}};
+        if (c.arguments.front() == "x.def")
+            inputs = {{"x.def", "list\n"}};
+        for (const auto& [name, bytes] : inputs)
+            put(name, bytes);
         if (c.link != nullptr) {
             if (c.symbolic)
-                fs::create_symlink(input, folder / c.link);
+                fs::create_symlink(c.target, folder / c.link);
             else
-                fs::create_hard_link(folder / input, folder / c.link);
+                fs::create_hard_link(folder / c.target, folder / c.link);
         }
-        const auto result = qconv({c.argument});
+        const auto result = qconv(c.arguments);
         EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, c.err) << c.name;
-        EXPECT_EQ(get(input), "list\n") << c.name;
+        file_map expected = inputs;
+        expected.insert(c.outputs.begin(), c.outputs.end());
+        if (c.link != nullptr && !c.symbolic)
+            expected[c.link] = inputs[c.target];
+        EXPECT_EQ(files(), expected) << c.name;
     }
+}
+
+TEST_F(EndToEnd, AnOutputThatExistsBeforeTheRunIsNoInputOfIt)
+{
+    // foo.def is an input named on the command line: it is never overwritten.
+    put("foo.inc", "list\n");
+    put("foo.def", "old\n");
+    const auto result = qconv({"foo", "foo.def"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "foo.def: cannot overwrite input.\r\n");
+    EXPECT_EQ(files(), (file_map{{"foo.inc", "list\n"}, {"foo.def", "old\n"}}));
 }
 
 #ifdef _WIN32
@@ -337,6 +496,39 @@ TEST_F(EndToEnd, FullDiskIsAFailure)
     EXPECT_EQ(result.out, "\r\n");
     EXPECT_EQ(result.err, "foo.def: cannot write.\r\n");
     EXPECT_EQ(get("foo.inc"), "list\n");
+}
+
+TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
+{
+    // The first input is a FIFO: while qconv waits on it, the second
+    // output becomes a link to the third input, after qconv has looked at
+    // the names. The open output is checked, not its name.
+    ASSERT_EQ(mkfifo((folder / "a.inc").c_str(), 0600), 0);
+    put("c.inc", "if\n");
+    std::thread writer([this] {
+        const int fd = open((folder / "a.inc").c_str(), O_WRONLY);  // waits for the reader
+        fs::create_hard_link(folder / "c.inc", folder / "b.def");
+        put("b.inc", "list\n");
+        const std::string text = "list\n";
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+    });
+    const auto result = qconv({"a", "b", "c"});
+    writer.join();
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "b.def: cannot overwrite input.\r\n");
+    EXPECT_EQ(get("a.def"), ".list\r\n");
+    EXPECT_EQ(get("c.inc"), "if\n");
+    EXPECT_FALSE(fs::exists(folder / "c.def"));
+}
+
+TEST_F(EndToEnd, ClosedStandardOutputIsNoFailure)
+{
+    put("foo.inc", "list\n");
+    const auto result = run_program_into_closed_pipe(setting("QCONV_BINARY", QCONV_BINARY), {"foo"}, folder.string());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(get("foo.def"), ".list\r\n");
 }
 
 TEST_F(EndToEnd, ReadErrorIsAFailure)

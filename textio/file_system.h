@@ -2,11 +2,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// What makes a file the same file whatever name reaches it: device and
+// inode, or volume and file index.
+struct file_identity {
+    std::uint64_t volume;
+    std::uint64_t index;
+    friend bool operator==(const file_identity&, const file_identity&) = default;
+};
 
 // Each returns a descriptor, or -1 when the file cannot be opened. A directory
-// cannot be opened for reading.
+// cannot be opened for reading. The output is opened, or created, without
+// truncating it: its identity is checked first.
 int sys_open_read(const char* name);
-int sys_open_write(const char* name);
+int sys_open_output(const char* name);
+
+// The identity of the file open on fd, and whether it is a regular file
+// (one that truncating empties, not a device or a pipe). False when it
+// cannot be told.
+bool sys_identity(int fd, file_identity& identity, bool& regular);
+
+// The identity of the file that name reaches, links followed; false when
+// there is none or it cannot be told.
+bool sys_identity_of_name(const char* name, file_identity& identity);
+
+// Empties the regular file open on fd.
+bool sys_truncate(int fd);
 
 // Returns the bytes read, 0 at the end of the file, -1 on an error.
 long sys_read(int fd, void* buffer, std::size_t size);
@@ -16,8 +38,6 @@ bool sys_write_all(int fd, const void* data, std::size_t size);
 
 bool sys_close(int fd);
 
-// True when name exists and is the file open on fd (the same file through a
-// link, or through another spelling on a case-folding file system).
-bool sys_same_file(int fd, const char* name);
-
-void sys_binary_standard_streams();
+// Standard streams in binary mode, and a closed pipe an error of the write
+// rather than the end of the process.
+void sys_prepare_standard_streams();

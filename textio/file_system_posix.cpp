@@ -2,6 +2,7 @@
 #include "file_system.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +23,41 @@ int sys_open_read(const char* name)
     return fd;
 }
 
-int sys_open_write(const char* name)
+int sys_open_output(const char* name)
 {
     int fd;
     do
-        fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        fd = open(name, O_WRONLY | O_CREAT, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool sys_identity(int fd, file_identity& identity, bool& regular)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+bool sys_identity_of_name(const char* name, file_identity& identity)
+{
+    struct stat st {};
+    if (stat(name, &st) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+bool sys_truncate(int fd)
+{
+    int result;
+    do
+        result = ftruncate(fd, 0);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
@@ -64,16 +93,9 @@ bool sys_close(int fd)
     return close(fd) == 0 || errno == EINTR;
 }
 
-bool sys_same_file(int fd, const char* name)
+void sys_prepare_standard_streams()
 {
-    struct stat open_file {};
-    struct stat named {};
-    if (fstat(fd, &open_file) != 0 || stat(name, &named) != 0)
-        return false;
-    return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
-}
-
-void sys_binary_standard_streams()
-{
-    // POSIX streams are binary already.
+    // POSIX streams are binary already. A reader that went away makes the
+    // write fail instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
 }

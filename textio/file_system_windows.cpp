@@ -10,10 +10,15 @@
 
 namespace {
 
-// The file's identity: its volume and its index on that volume.
-bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
+bool file_information(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
 {
     return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+}
+
+// A file's identity: its volume and its index on that volume.
+file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace
@@ -31,9 +36,40 @@ int sys_open_read(const char* name)
     return fd;
 }
 
-int sys_open_write(const char* name)
+int sys_open_output(const char* name)
 {
-    return _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool sys_identity(int fd, file_identity& identity, bool& regular)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file_information(handle, info))
+        return false;
+    identity = identity_of(info);
+    regular = GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return true;
+}
+
+bool sys_identity_of_name(const char* name, file_identity& identity)
+{
+    // Asks for no access at all, so that it opens whatever the file's own
+    // sharing allows; backup semantics let it open a directory too.
+    const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool found = file_information(handle, info);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (found)
+        identity = identity_of(info);
+    return found;
+}
+
+bool sys_truncate(int fd)
+{
+    return _chsize_s(fd, 0) == 0;
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
@@ -61,24 +97,7 @@ bool sys_close(int fd)
     return _close(fd) == 0;
 }
 
-bool sys_same_file(int fd, const char* name)
-{
-    BY_HANDLE_FILE_INFORMATION open_file{};
-    if (!file_identity(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), open_file))
-        return false;
-    // Asks for no access at all, so that it opens whatever the input's own
-    // sharing allows; backup semantics let it open a directory too.
-    const HANDLE named_handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION named{};
-    const bool found = file_identity(named_handle, named);
-    if (named_handle != INVALID_HANDLE_VALUE)
-        CloseHandle(named_handle);
-    return found && open_file.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-           open_file.nFileIndexHigh == named.nFileIndexHigh && open_file.nFileIndexLow == named.nFileIndexLow;
-}
-
-void sys_binary_standard_streams()
+void sys_prepare_standard_streams()
 {
     // The C runtime would turn LF into CR LF itself, and stop reading at 0x1A.
     _setmode(0, _O_BINARY);

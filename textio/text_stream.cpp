@@ -42,7 +42,7 @@ bool put_bytes(text_stream& stream, const char* data, std::size_t len);
 
 void text_init_standard_streams()
 {
-    sys_binary_standard_streams();
+    sys_prepare_standard_streams();
     attach(text_standard_output, 1, true);
     attach(text_standard_error, 2, true);
 }
@@ -68,16 +68,26 @@ void text_attach_output(text_stream& stream, int fd)
 
 bool text_open_output(text_stream& stream, const char* name)
 {
-    const int fd = sys_open_write(name);
+    const int fd = sys_open_output(name);
     if (fd < 0)
         return false;
     attach(stream, fd, true);
     return true;
 }
 
-bool text_same_file(const text_stream& stream, const char* name)
+bool text_identity(const text_stream& stream, file_identity& identity, bool& regular)
 {
-    return stream.fd >= 0 && sys_same_file(stream.fd, name);
+    return stream.fd >= 0 && sys_identity(stream.fd, identity, regular);
+}
+
+bool text_identity_of_name(const char* name, file_identity& identity)
+{
+    return sys_identity_of_name(name, identity);
+}
+
+bool text_truncate(text_stream& stream)
+{
+    return stream.fd >= 0 && sys_truncate(stream.fd);
 }
 
 std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
@@ -98,23 +108,30 @@ std::size_t text_read_line(text_stream& stream, char* text, std::size_t limit)
     };
     // Most lines lie whole in the buffer and end in LF or CR LF: one scan
     // finds the end and copies the line. Anything else goes on below.
-    if (filled - next > room) {
-        const std::size_t plain = copy_plain(text, buffer + next, room);
-        const int c = plain < room ? buffer[next + plain] : -1;
-        if (c < 0 || c == end_of_text) {
+    const std::size_t span = std::min(filled - next, room);
+    const std::size_t plain = copy_plain(text, buffer + next, span);
+    if (plain == room) {
+        stored = plain;
+        next += plain;
+        return finish();
+    }
+    if (plain < span) {
+        const int c = buffer[next + plain];
+        if (c == end_of_text) {
             stored = plain;
-            next += plain + (c < 0 ? 0 : 1);
+            next += plain + 1;
             return finish();
         }
-        if (c == line_feed || (c == carriage_return && buffer[next + plain + 1] == line_feed)) {
+        if (c == line_feed ||
+            (c == carriage_return && next + plain + 1 < filled && buffer[next + plain + 1] == line_feed)) {
             text[plain] = static_cast<char>(line_feed);
             stored = plain + 1;
             next += plain + (c == line_feed ? 1 : 2);
             return finish();
         }
-        stored = plain;
-        next += plain;
     }
+    stored = plain;
+    next += plain;
     while (stored < room) {
         if (next == filled) {
             stream.next = next;

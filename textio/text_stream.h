@@ -6,6 +6,8 @@
 // every platform, so the bytes written are the same everywhere.
 #pragma once
 
+#include "file_system.h"
+
 #include <cstddef>
 
 inline constexpr std::size_t text_buffer_size = std::size_t{1} << 16;
@@ -30,7 +32,7 @@ extern text_stream text_standard_output;
 extern text_stream text_standard_error;
 
 // Readies the two streams above, in binary mode where the platform has such
-// a thing. Call once before the first write.
+// a thing, with a closed pipe a failed write. Call once before the first write.
 void text_init_standard_streams();
 
 // Opens an existing file for reading. Fails for a name that cannot be opened
@@ -43,12 +45,20 @@ void text_attach_input(text_stream& stream, int fd);
 // Writes to an already open descriptor (tests, fuzzing).
 void text_attach_output(text_stream& stream, int fd);
 
-// Creates the file, or truncates it if it exists. On failure the stream is
+// Opens the file for writing, or creates it, leaving what it holds: the
+// caller checks its identity and then truncates it. On failure the stream is
 // left as it was.
 bool text_open_output(text_stream& stream, const char* name);
 
-// True when name exists and is the very file that the stream has open.
-bool text_same_file(const text_stream& stream, const char* name);
+// The identity of the file that the stream has open, and whether it is a
+// regular file; false when it cannot be told.
+bool text_identity(const text_stream& stream, file_identity& identity, bool& regular);
+
+// The identity of the file that name reaches, if there is one.
+bool text_identity_of_name(const char* name, file_identity& identity);
+
+// Empties the regular file that the stream has open for writing.
+bool text_truncate(text_stream& stream);
 
 // Room that text_read_line needs after the limit: it copies sixteen bytes at a time.
 inline constexpr std::size_t text_read_slack = 16;

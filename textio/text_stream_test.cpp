@@ -87,7 +87,7 @@ TEST(TextRead, DirectoryIsNotAnInput)
 
 TEST(TextWrite, EveryLineFeedBecomesCrLf)
 {
-    const std::string path = make_scratch_file("old content");
+    const std::string path = make_scratch_file("");
     ASSERT_TRUE(text_open_output(stream, path.c_str()));
     EXPECT_TRUE(text_write(stream, "a\nb\rc\n\n", 7));
     EXPECT_TRUE(text_write_line(stream, "end", 3));
@@ -119,15 +119,33 @@ TEST(TextWrite, FullDiskIsReported)
 }
 #endif
 
-TEST(TextSameFile, ComparesIdentityNotNames)
+TEST(TextIdentity, NamesTheOpenFileNotItsName)
 {
     const std::string path = make_scratch_file("x");
     const std::string other = make_scratch_file("x");
     ASSERT_TRUE(text_open_input(stream, path.c_str()));
-    EXPECT_TRUE(text_same_file(stream, path.c_str()));
-    EXPECT_FALSE(text_same_file(stream, other.c_str()));
-    EXPECT_FALSE(text_same_file(stream, (path + ".absent").c_str()));
+    file_identity open_file{};
+    bool regular = false;
+    ASSERT_TRUE(text_identity(stream, open_file, regular));
+    EXPECT_TRUE(regular);
+    file_identity named{};
+    ASSERT_TRUE(text_identity_of_name(path.c_str(), named));
+    EXPECT_EQ(named, open_file);
+    ASSERT_TRUE(text_identity_of_name(other.c_str(), named));
+    EXPECT_NE(named, open_file);
+    EXPECT_FALSE(text_identity_of_name((path + ".absent").c_str(), named));
     text_close(stream);
+}
+
+TEST(TextOpenOutput, LeavesTheFileUntilTruncated)
+{
+    const std::string path = make_scratch_file("old content");
+    ASSERT_TRUE(text_open_output(stream, path.c_str()));
+    EXPECT_EQ(read_whole_file(path), "old content");
+    ASSERT_TRUE(text_truncate(stream));
+    EXPECT_TRUE(text_write_line(stream, "new", 3));
+    EXPECT_TRUE(text_close(stream));
+    EXPECT_EQ(read_whole_file(path), "new\r\n");
 }
 
 }  // namespace

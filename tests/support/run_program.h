@@ -15,3 +15,10 @@ struct program_result {
 // runner (such as an emulator) is put in front when it is not empty.
 program_result run_program(const std::string& runner, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& folder);
+
+#ifndef _WIN32
+// As run_program, with standard output a pipe whose reader has gone before
+// the program starts; out stays empty.
+program_result run_program_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments,
+                                            const std::string& folder);
+#endif

@@ -3,13 +3,16 @@
 
 #include "scratch_file.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-program_result run_program(const std::string& runner, const std::string& program,
-                           const std::vector<std::string>& arguments, const std::string& folder)
+namespace {
+
+program_result run(const std::string& runner, const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, bool closed_pipe)
 {
     const std::string out_path = make_scratch_file("");
     const std::string err_path = make_scratch_file("");
@@ -27,7 +30,12 @@ program_result run_program(const std::string& runner, const std::string& program
     const pid_t child = fork();
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        if (int ends[2]; closed_pipe && pipe(ends) == 0) {
+            close(ends[0]);
+            out = ends[1];
+            signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever this process does
+        }
         const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(folder.c_str()) != 0)
@@ -41,4 +49,18 @@ program_result run_program(const std::string& runner, const std::string& program
         return {-1, "", "<could not run>", 0};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_whole_file(out_path),
             read_whole_file(err_path), usage.ru_maxrss};
+}
+
+}  // namespace
+
+program_result run_program(const std::string& runner, const std::string& program,
+                           const std::vector<std::string>& arguments, const std::string& folder)
+{
+    return run(runner, program, arguments, folder, false);
+}
+
+program_result run_program_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments,
+                                            const std::string& folder)
+{
+    return run("", program, arguments, folder, true);
 }
