@@ -1,5 +1,5 @@
 // Input and output names built from the file argument.
-#include "driver.h"
+#include "file_name.h"
 
 #include <gtest/gtest.h>
 

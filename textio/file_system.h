@@ -1,4 +1,5 @@
-// The few file operations the text streams need, one implementation per platform.
+// Files and the standard streams of the platform, as plain bytes: one
+// implementation per platform.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,10 @@ long sys_read(int fd, void* buffer, std::size_t size);
 bool sys_write_all(int fd, const void* data, std::size_t size);
 
 bool sys_close(int fd);
+
+// The standard streams' descriptors.
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
 
 // Standard streams in binary mode, and a closed pipe an error of the write
 // rather than the end of the process.

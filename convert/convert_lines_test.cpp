@@ -1,11 +1,12 @@
-// Whole lines through all three passes, in both case modes.
-#include "identifier_pass.h"
-#include "line_buffer.h"
-#include "shared_state.h"
+// Whole lines through every rule, in both case modes.
+#include "convert_lines.h"
+
+#include "classify.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -15,17 +16,28 @@ struct line_case {
     std::string expected;
 };
 
-std::string converted(const std::string& input, int mode)
+constexpr case_mode folded = case_mode::folded;
+constexpr case_mode exact = case_mode::exact;
+
+// The line classified and converted on its own, with a line after it that
+// a careless rule would take for part of it.
+std::string converted(const std::string& input, case_mode mode)
 {
-    std::memset(line_buffer, 0, sizeof line_buffer);
-    std::memcpy(line_buffer, input.data(), input.size());
-    case_sensitive = mode;
-    convert_line();
-    case_sensitive = 0;
-    return line_buffer;
+    static const auto marks = std::make_unique<text_marks>();
+    const std::string text = input + "\nlist H'1' #define x\n" + std::string(2 * vec::width, '\0');
+    const std::size_t end = input.size() + 1;
+    classify(text.data(), 0, end + vec::width, *marks);
+    std::string out(converted_room(65535) + 64, '\0');
+    const walk_end walked =
+        convert_lines({text.data(), *marks, mode, 65535}, 0, end, false, out.data(), out.data() + out.size());
+    EXPECT_EQ(walked.at, end);
+    out.resize(static_cast<std::size_t>(walked.out - out.data()));
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    out.resize(out.size() - 2);
+    return out;
 }
 
-void expect_all(const line_case* begin, const line_case* end, int mode)
+void expect_all(const line_case* begin, const line_case* end, case_mode mode)
 {
     for (const line_case* c = begin; c != end; ++c)
         EXPECT_EQ(converted(c->input, mode), c->expected) << "input: " << c->input;
@@ -60,7 +72,7 @@ TEST(ConvertLine, Keywords)
         {"10\x80 if", "10\x80 if"},
         {"if\xbb if", ".if\xbb if"},
     };
-    expect_all(std::begin(cases), std::end(cases), 0);
+    expect_all(std::begin(cases), std::end(cases), folded);
 }
 
 TEST(ConvertLine, BadramRanges)
@@ -74,7 +86,7 @@ TEST(ConvertLine, BadramRanges)
         {"__badram 1-2 list 3-4", ".badram 1:2 .list 3:4"},
         {"__maxram 1-2", ".maxram 1-2"},
     };
-    expect_all(std::begin(cases), std::end(cases), 0);
+    expect_all(std::begin(cases), std::end(cases), folded);
 }
 
 TEST(ConvertLine, ExactCase)
@@ -92,7 +104,7 @@ TEST(ConvertLine, ExactCase)
         {"\243define X", "\243define X"},
         {"h'1F' H'1F'", "h'1F' 0x1F"},
     };
-    expect_all(std::begin(cases), std::end(cases), 1);
+    expect_all(std::begin(cases), std::end(cases), exact);
 }
 
 TEST(ConvertLine, Directives)
@@ -115,7 +127,7 @@ TEST(ConvertLine, Directives)
         {"#define if 1", ".define .if 1"},
         {"\243define X", ".define X"},  // folded comparison takes the low seven bits
     };
-    expect_all(std::begin(cases), std::end(cases), 0);
+    expect_all(std::begin(cases), std::end(cases), folded);
 }
 
 TEST(ConvertLine, HexConstants)
@@ -134,8 +146,11 @@ TEST(ConvertLine, HexConstants)
         {"db 'H','I'", "db '0x,I'"},
         {"db 'H'", "db 'H'"},
         {"H'H''", "0xH'"},  // the text between the quotes is looked at again
+        {"H'aH''b'", "0xa0xb"},  // ... and its last H may open the next constant
+        {"H'1'H'2'", "0x10x2"},
+        {"H'#define'x", "0x.definex"},
     };
-    expect_all(std::begin(cases), std::end(cases), 0);
+    expect_all(std::begin(cases), std::end(cases), folded);
 }
 
 TEST(ConvertLine, ConstantsAroundWordsThatChangeLength)
@@ -151,52 +166,21 @@ TEST(ConvertLine, ConstantsAroundWordsThatChangeLength)
         {"x" + far + "H'7F' list H'80'", "x" + far + "0x7F .list 0x80"},
         {"equ" + far + "'H'1'", "=:" + far + "'0x1"},
     };
-    expect_all(std::begin(cases), std::end(cases), 0);
-}
-
-// The identifier just scanned ends at line_cursor; a key is replaced there,
-// and the cursor is left behind the replacement.
-TEST(SubstituteKeyword, ReplacesAtTheCursor)
-{
-    struct cursor_case {
-        std::string line;
-        std::size_t word_end;
-        bool replaced;
-        std::string expected;
-        std::size_t cursor;
-    };
-    const cursor_case cases[] = {
-        {"  equ 1", 5, true, "  =: 1", 4},
-        {"__badram 1-2 ; 3-4", 8, true, ".badram 1:2 ; 3-4", 7},
-        {"x IF y", 4, true, "x .if y", 5},
-        {"listing", 7, false, "listing", 7},
-    };
-    for (const cursor_case& c : cases) {
-        std::memset(line_buffer, 0, sizeof line_buffer);
-        std::memcpy(line_buffer, c.line.data(), c.line.size());
-        std::size_t start = c.word_end;
-        while (start > 0 && line_buffer[start - 1] != ' ')
-            --start;
-        const std::string word(line_buffer + start, c.word_end - start);
-        line_cursor = line_buffer + c.word_end;
-        EXPECT_EQ(substitute_keyword(word.c_str()), c.replaced) << c.line;
-        EXPECT_EQ(std::string(line_buffer), c.expected) << c.line;
-        EXPECT_EQ(static_cast<std::size_t>(line_cursor - line_buffer), c.cursor) << c.line;
-    }
+    expect_all(std::begin(cases), std::end(cases), folded);
 }
 
 TEST(ConvertLine, LongestGrowthFitsTheBuffer)
 {
-    // A full read of two-letter keywords one blank apart grows by a third.
+    // A full piece of two-letter keywords one blank apart grows by a third.
     std::string input;
     std::string expected;
-    while (input.size() < line_read_limit - 1) {
+    while (input.size() < 65535) {
         input += "if ";
         expected += ".if ";
     }
-    ASSERT_EQ(input.size(), line_read_limit - 1);
-    EXPECT_TRUE(converted(input, 0) == expected);
-    EXPECT_LE(expected.size(), longest_converted_piece);
+    ASSERT_EQ(input.size(), 65535u);
+    EXPECT_TRUE(converted(input, folded) == expected);
+    EXPECT_LE(expected.size() + 2 + vec::width, converted_room(input.size()));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// The classifier built for AVX2; classify.cpp calls it where the processor
+// has AVX2. Built with -mavx2, this file defines nothing outside the
+// vec::avx2 namespace.
+#include "classify_blocks.h"
+
+#ifndef QCONV_VECTOR_AVX2
+#error "classify_avx2.cpp is built with AVX2"
+#endif
+
+namespace vec::avx2 {
+
+void classify_variant(const char* text, std::size_t from, std::size_t count, text_marks& marks)
+{
+    classify_blocks(text, from, count, marks);
+}
+
+}  // namespace vec::avx2

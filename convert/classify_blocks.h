@@ -1,0 +1,36 @@
+// Every rule's vector form, applied to each block of text: the one body of
+// the classifier, built once for each vector unit (see classify.cpp).
+#pragma once
+
+#include "classify.h"
+#include "lexical.h"
+#include "reading_rules.h"
+#include "vector.h"
+
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+// The 32 bits of the block at byte at (a multiple of 32) in their place.
+inline void put_bits(std::uint8_t* bits, std::size_t at, std::uint32_t block_bits)
+{
+    static_assert(width == 32);
+    if constexpr (std::endian::native == std::endian::big)
+        block_bits = __builtin_bswap32(block_bits);
+    std::memcpy(bits + at / 8, &block_bits, sizeof block_bits);
+}
+
+inline void classify_blocks(const char* text, std::size_t from, std::size_t count, text_marks& marks)
+{
+    for (std::size_t at = from; at < count; at += width) {
+        const block bytes = load(text + at);
+        const block seven = seven_bits(bytes);
+        put_bits(marks.text_stop, at, bits(text_stops(bytes)));
+        put_bits(marks.code_end, at, bits(code_ends(seven)));
+        put_bits(marks.identifier, at, bits(identifier_chars(seven)));
+        put_bits(marks.key_letter, at, bits(key_letters(seven)));
+        put_bits(marks.special, at, bits(quotes(bytes) | directive_starts(seven)));
+    }
+}
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec

@@ -1,0 +1,312 @@
+// The stages of a line, in the order the rules run: keywords and __badram
+// ranges, then directives, then constants; and the line's end.
+//
+// One walk goes over the marks of many lines from left to right, stopping
+// only where the classifier marked a byte that a rule may act on: a line's
+// end, the end of its code part, the first letter of a word, a "#", a quote.
+// The text between is copied as it is. The output is that of three passes in
+// turn over each line, because of what the replacements hold (checked
+// below): nothing that a later rule looks for, and no ";" that would move
+// where a rule stops.
+#include "convert_lines.h"
+
+#include "directives.h"
+#include "hex_constants.h"
+#include "keywords.h"
+#include "reading_rules.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t none = ~std::size_t{0};
+
+constexpr bool holds_none_of(const substitution* table, std::string_view bytes)
+{
+    for (; table->key != nullptr; ++table)
+        if (std::string_view(table->replacement).find_first_of(bytes) != std::string_view::npos)
+            return false;
+    return true;
+}
+// No ";" or NUL, and no "#", quote, "-" or H (with which a constant begins).
+static_assert(holds_none_of(keyword_table, std::string_view(";\0#'-H", 6)));
+static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
+
+// The 64 bits of a bitmap from bit at, a multiple of 64, on.
+std::uint64_t word_at(const std::uint8_t* bitmap, std::size_t at)
+{
+    return bits_at(bitmap, at);
+}
+
+bool is_set(const std::uint8_t* bitmap, std::size_t at)
+{
+    return (bits_at(bitmap, at) & 1) != 0;
+}
+
+// After a __badram, the "-" of text[from, to) become ":" in out, where that
+// text was copied.
+[[gnu::noinline]] void rewrite_ranges(const char* text, std::size_t from, std::size_t to, char* out)
+{
+    for (std::size_t at = from; at < to; ++at)
+        if (is_range_dash(static_cast<unsigned char>(text[at])))
+            out[at - from] = range_separator;
+}
+
+// The identifier that begins at at, as far as a keyword could go.
+std::size_t word_length(const text_marks& marks, std::size_t at)
+{
+    const auto run = static_cast<std::size_t>(std::countr_one(bits_at(marks.identifier, at)));
+    return std::min(run, longest_keyword + 1);
+}
+
+// Directives: the pair whose key stands at the "#" at at with at least one
+// more character of its line after it, or null.
+[[gnu::noinline]] const substitution* directive_at(const char* text, const text_marks& marks, std::size_t at,
+                                                   std::size_t end, case_mode mode)
+{
+    if (mode == case_mode::exact && text[at] != '#')
+        return nullptr;
+    // The bytes of the line from at on, as far as the longest key and one more.
+    const std::size_t most = std::min(longest_directive + 1, end - at);
+    const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(most);
+    const std::size_t remaining = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : most;
+    return find_directive(text + at, remaining, mode);
+}
+
+// Constants: the quote that closes a constant opened at the quote at, or
+// none. It is the next quote of the line, and the text between, once its
+// keywords are replaced, holds at most longest_constant characters. A
+// keyword that shortens the text takes three characters and one apart, so
+// that more than twice that never comes down to it.
+[[gnu::noinline]] std::size_t closing_quote(const char* text, const text_marks& marks, std::size_t at,
+                                            std::size_t end, bool in_code, case_mode mode)
+{
+    const std::size_t from = at + 1;
+    const std::size_t farthest = std::min(2 * longest_constant + 1, end - from);
+    std::uint64_t marked = (bits_at(marks.special, from) | bits_at(marks.text_stop, from)) & bits_below(farthest);
+    std::size_t next = none;
+    for (; marked != 0 && next == none; marked &= marked - 1) {
+        const std::size_t found = from + static_cast<std::size_t>(std::countr_zero(marked));
+        if (is_set(marks.text_stop, found))
+            return none;  // the line ends first
+        if (is_quote(static_cast<unsigned char>(text[found])))
+            next = found;  // and not a "#"
+    }
+    if (next == none)
+        return none;
+    std::size_t length = next - from;
+    if (in_code) {
+        // The character before from is a quote: a word may begin there.
+        const std::size_t code_end = from + static_cast<std::size_t>(std::countr_zero(bits_at(marks.code_end, from)));
+        const std::size_t words_end = std::min(next, code_end);
+        std::uint64_t words = bits_at(marks.key_letter, from) & ~(bits_at(marks.identifier, from) << 1) &
+                              bits_below(words_end - from);
+        for (; words != 0; words &= words - 1) {
+            const std::size_t word = from + static_cast<std::size_t>(std::countr_zero(words));
+            if (const keyword* found = find_keyword(text + word, word_length(marks, word), mode))
+                length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + found->growth);
+        }
+    }
+    return length <= longest_constant ? next : none;
+}
+
+// The walk: the state of the line under way, and the rules that change it.
+class line_walk {
+public:
+    line_walk(const line_source& source, std::size_t begin, char* out)
+        : text_(source.text), marks_(source.marks), mode_(source.mode), line_(begin), copied_(begin), out_(out),
+          line_out_(out)
+    {
+    }
+
+    std::size_t line() const { return line_; }
+    char* line_out() const { return line_out_; }
+    char* out() const { return out_; }
+
+    // Copies the text up to end as it is, but for the ranges of a __badram line.
+    [[gnu::always_inline]] void copy_to(std::size_t end)
+    {
+        vec::copy(out_, text_ + copied_, end - copied_);
+        if (ranges_from_ != none && !code_over_) [[unlikely]]
+            rewrite_ranges(text_, std::max(copied_, ranges_from_), end, out_ + (std::max(copied_, ranges_from_) - copied_));
+        out_ += end - copied_;
+        copied_ = end;
+    }
+
+    // Whether at is in text that a rule has already written.
+    [[gnu::always_inline]] bool written(std::size_t at) const { return at < copied_; }
+
+    // Keywords: a whole word of the code part that is a key is replaced;
+    // after __badram the ranges of the code part take ":".
+    [[gnu::always_inline]] void keyword_at(std::size_t at)
+    {
+        if (code_over_)
+            return;
+        const std::size_t length = word_length(marks_, at);
+        const keyword* found = find_keyword(text_ + at, length, mode_);
+        if (found == nullptr)
+            return;
+        copy_to(at);
+        std::memcpy(out_, found->replacement, sizeof found->replacement);
+        out_ += found->length;
+        copied_ = at + length;
+        if (found->rewrites_ranges && ranges_from_ == none)
+            ranges_from_ = copied_;
+    }
+
+    // The code part ends at its first ";" or 0x80; directives stop at the
+    // first ";" byte itself.
+    [[gnu::always_inline]] void code_end_at(std::size_t at)
+    {
+        semicolon_ = semicolon_ || text_[at] == ';';
+        if (code_over_)
+            return;
+        if (ranges_from_ != none)
+            copy_to(at);
+        code_over_ = true;
+    }
+
+    // Directives: a key before the first ";" with a character after it.
+    [[gnu::always_inline]] void directive_at(std::size_t at, std::size_t end)
+    {
+        if (semicolon_)
+            return;
+        const substitution* found = ::directive_at(text_, marks_, at, end, mode_);
+        if (found == nullptr)
+            return;
+        const std::size_t length = std::char_traits<char>::length(found->replacement);
+        copy_to(at);
+        std::memcpy(out_, found->replacement, length);
+        out_ += length;
+        copied_ = at + length;
+    }
+
+    // Constants: an H' and the next quote close enough become 0x; that next
+    // quote is dropped when the walk reaches it.
+    [[gnu::always_inline]] void quote_at(std::size_t at, std::size_t end)
+    {
+        copy_to(at);
+        if (at == closing_) {
+            copied_ = at + 1;
+            closing_ = none;
+            return;
+        }
+        if (!opens_constant(line_out_, out_))
+            return;
+        const std::size_t closing = closing_quote(text_, marks_, at, end, !code_over_, mode_);
+        if (closing == none)
+            return;
+        out_ = begin_constant(out_);
+        copied_ = at + 1;
+        closing_ = closing;
+    }
+
+    // The line ends at at; the next begins at next.
+    [[gnu::always_inline]] void line_end_at(std::size_t at, std::size_t next)
+    {
+        copy_to(at);
+        std::memcpy(out_, line_end.data(), line_end.size());
+        out_ += line_end.size();
+        line_ = next;
+        copied_ = next;
+        line_out_ = out_;
+        code_over_ = false;
+        semicolon_ = false;
+        ranges_from_ = none;
+        closing_ = none;
+    }
+
+private:
+    const char* const text_;
+    const text_marks& marks_;
+    const case_mode mode_;
+    std::size_t line_;         // the first byte of the line under way
+    std::size_t copied_;       // the text before this is written
+    char* out_;                // where the next byte goes
+    char* line_out_;           // where the line's output began
+    bool code_over_ = false;   // past the code part
+    bool semicolon_ = false;   // past the line's first ";": no more directives
+    std::size_t ranges_from_ = none;  // after a __badram: where "-" starts becoming ":"
+    std::size_t closing_ = none;      // the closing quote of the constant being written
+};
+
+}  // namespace
+
+walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended, char* out,
+                       const char* out_limit)
+{
+    const char* const text = source.text;
+    const text_marks& marks = source.marks;
+    const std::size_t room = converted_room(source.longest);
+    line_walk walk(source, begin, out);
+    if (out + room > out_limit)
+        return {walk_end::reason::output_full, begin, out};
+    // Whether the byte before the word of bits is an identifier character;
+    // a read is converted on its own, so a word begins at begin.
+    std::uint64_t identifier_before = 0;
+    for (std::size_t base = begin / 64 * 64; base < end; base += 64) {
+        const std::uint64_t stops = word_at(marks.text_stop, base);
+        const std::uint64_t code_ends = word_at(marks.code_end, base);
+        const std::uint64_t identifier = word_at(marks.identifier, base);
+        std::uint64_t identifier_after = (identifier << 1) | identifier_before;
+        identifier_before = identifier >> 63;
+        if (base < begin)
+            identifier_after &= ~(std::uint64_t{1} << (begin - base));
+        // A word begins where no identifier character stands before it.
+        const std::uint64_t words = word_at(marks.key_letter, base) & ~identifier_after;
+        std::uint64_t events = stops | code_ends | words | word_at(marks.special, base);
+        if (base < begin)
+            events &= ~bits_below(begin - base);
+        if (end - base < 64)
+            events &= bits_below(end - base);
+        for (; events != 0; events &= events - 1) {
+            const auto bit = static_cast<unsigned>(std::countr_zero(events));
+            const std::size_t at = base + bit;
+            if (walk.written(at))
+                continue;
+            if (at - walk.line() > source.longest)  // a long line: read by the reading rules, in pieces
+                return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+            if ((stops >> bit & 1) != 0) {
+                const auto byte = static_cast<unsigned char>(text[at]);
+                std::size_t next = at + 1;
+                if (byte == carriage_return) {
+                    if (at + 1 == end && !input_ended)
+                        return {walk_end::reason::text_ended, walk.line(), walk.line_out()};  // LF or not?
+                    if (at + 1 == end || text[at + 1] != static_cast<char>(line_feed))
+                        return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+                    next = at + 2;
+                } else if (byte == end_of_text) {
+                    if (at == walk.line())
+                        return {walk_end::reason::input_ended, at, walk.out()};
+                } else if (byte != line_feed) {  // a NUL
+                    return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+                }
+                walk.line_end_at(at, next);
+                if (walk.out() + room > out_limit)
+                    return {walk_end::reason::output_full, next, walk.out()};
+            } else if ((code_ends >> bit & 1) != 0) {
+                walk.code_end_at(at);
+            } else if ((words >> bit & 1) != 0) {
+                walk.keyword_at(at);
+            } else if (is_quote(static_cast<unsigned char>(text[at]))) {
+                walk.quote_at(at, end);
+            } else {
+                walk.directive_at(at, end);
+            }
+        }
+    }
+    // The text ran out inside a line: it is converted again, whole, when
+    // the rest of it has come; at the end of the input it is the last line.
+    if (walk.line() >= end)
+        return {walk_end::reason::text_ended, end, walk.out()};
+    if (end - walk.line() > source.longest)
+        return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+    if (!input_ended)
+        return {walk_end::reason::text_ended, walk.line(), walk.line_out()};
+    walk.line_end_at(end, end);
+    return {walk_end::reason::text_ended, end, walk.out()};
+}

@@ -1,0 +1,133 @@
+// The read-convert-write loop over blocks of input: plain lines go straight
+// from the input buffer to the output buffer; the others are read by the
+// text-stream rules first.
+#include "converter.h"
+
+#include <algorithm>
+#include <cstring>
+
+void converter::start(case_mode mode, byte_sink& sink)
+{
+    mode_ = mode;
+    sink_ = &sink;
+    ended_ = false;
+    line_open_ = false;
+    in_piece_ = false;
+    begin_ = 0;
+    end_ = 0;
+    classified_ = 0;
+    used_ = 0;
+}
+
+std::span<char> converter::space()
+{
+    // What is left unconverted is less than a piece and a CR; it moves to
+    // the front when the next block would not fit behind it.
+    static_assert(piece_size + 1 + block_size <= marked_bytes_max);
+    if (marked_bytes_max - end_ < block_size) {
+        std::memmove(input_, input_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        classified_ = 0;
+    }
+    return {input_ + end_, marked_bytes_max - end_};
+}
+
+void converter::convert(std::size_t size)
+{
+    if (ended_)
+        return;
+    end_ += size;
+    // The NUL bytes past the end are classified too: the walk reads their
+    // marks. The block that held the old end is classified again.
+    std::memset(input_ + end_, 0, 2 * vec::width);
+    classify(input_, classified_ / vec::width * vec::width, end_ + vec::width, input_marks_);
+    classified_ = end_;
+    convert_input(false);
+}
+
+void converter::convert(std::span<const char> bytes)
+{
+    while (!bytes.empty() && !ended_) {
+        const std::span<char> room = space();
+        const std::size_t size = std::min(room.size(), bytes.size());
+        std::memcpy(room.data(), bytes.data(), size);
+        convert(size);
+        bytes = bytes.subspan(size);
+    }
+}
+
+void converter::finish()
+{
+    convert_input(true);
+    if (line_open_) {
+        std::memcpy(output_ + used_, line_end.data(), line_end.size());
+        used_ += line_end.size();
+        line_open_ = false;
+    }
+    flush();
+}
+
+void converter::flush()
+{
+    if (used_ > 0)
+        sink_->write(output_, used_);
+    used_ = 0;
+}
+
+void converter::convert_input(bool input_ended)
+{
+    while (!ended_) {
+        if (in_piece_) {
+            std::size_t taken = 0;
+            const auto outcome = pieces_.take(input_ + begin_, input_ + end_, input_ended, taken);
+            begin_ += taken;
+            if (outcome == piece_reader::outcome::more)
+                return;
+            in_piece_ = false;
+            if (outcome == piece_reader::outcome::end_of_input)
+                ended_ = true;
+            else
+                convert_piece();
+            continue;
+        }
+        if (begin_ == end_)
+            return;
+        char* const out = output_ + used_;
+        const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_,
+                                              input_ended, out, output_ + output_size);
+        if (walked.out != out)
+            line_open_ = false;  // a line has ended
+        used_ = static_cast<std::size_t>(walked.out - output_);
+        begin_ = walked.at;
+        switch (walked.why) {
+        case walk_end::reason::text_ended:
+            return;
+        case walk_end::reason::output_full:
+            flush();
+            break;
+        case walk_end::reason::reading_rules:
+            pieces_.start();
+            in_piece_ = true;
+            break;
+        case walk_end::reason::input_ended:
+            ended_ = true;
+            break;
+        }
+    }
+}
+
+// A piece that the reading rules gave is a plain line of its own.
+void converter::convert_piece()
+{
+    if (used_ + converted_room(piece_size) > output_size)
+        flush();
+    const std::size_t length = pieces_.length();
+    classify(pieces_.text(), 0, length + 1 + vec::width, piece_marks_);
+    const walk_end walked = convert_lines({pieces_.text(), piece_marks_, mode_, piece_size}, 0, length + 1, true,
+                                          output_ + used_, output_ + output_size);
+    used_ = static_cast<std::size_t>(walked.out - output_);
+    line_open_ = !pieces_.ends_line();
+    if (line_open_)
+        used_ -= line_end.size();  // the line goes on in the next piece
+}

@@ -1,0 +1,72 @@
+// The conversion of one input: bytes in, in blocks of any size, converted
+// bytes out to a sink. It knows no files.
+#pragma once
+
+#include "classify.h"
+#include "convert_lines.h"
+#include "lexical.h"
+#include "reading_rules.h"
+#include "vector.h"
+
+#include <cstddef>
+#include <span>
+
+// Where the converted bytes go, in large writes.
+class byte_sink {
+public:
+    virtual void write(const char* data, std::size_t size) = 0;
+
+protected:
+    ~byte_sink() = default;
+};
+
+class converter {
+public:
+    static constexpr std::size_t block_size = 65536;  // bytes that space() offers at least
+
+    // Begins the conversion of an input. The sink stays in use until finish.
+    void start(case_mode mode, byte_sink& sink);
+
+    // Room for the next block of input, at least block_size bytes: fill as
+    // much of it as there is, then hand the bytes over with convert(size).
+    std::span<char> space();
+    void convert(std::size_t size);
+
+    // Converts bytes that lie elsewhere, copying them in a block at a time.
+    void convert(std::span<const char> bytes);
+
+    // The input has ended: converts what is left of it and hands all the
+    // output to the sink.
+    void finish();
+
+    // Hands the lines converted so far to the sink, as when reading fails.
+    void flush();
+
+    // A read that stored nothing (a 0x1A at the start of a line) has ended
+    // the input for good: nothing after it is converted.
+    bool ended() const { return ended_; }
+
+private:
+    void convert_input(bool input_ended);
+    void convert_piece();
+
+    static constexpr std::size_t output_size = block_size + converted_room(piece_size);
+
+    case_mode mode_ = case_mode::folded;
+    byte_sink* sink_ = nullptr;
+    bool ended_ = false;
+    bool line_open_ = false;  // the last piece filled its read: its line end is still to come
+    bool in_piece_ = false;   // the read under way is with pieces_
+    std::size_t begin_ = 0;   // input_[begin_, end_) is still to be converted
+    std::size_t end_ = 0;
+    std::size_t classified_ = 0;  // input_marks_ hold the bytes before this
+    std::size_t used_ = 0;        // output_ bytes not yet handed to the sink
+
+    // What is left of earlier blocks, the next block, and the NUL bytes
+    // that the classifier and the walk read past them.
+    alignas(64) char input_[marked_bytes_max + 2 * vec::width];
+    text_marks input_marks_;
+    piece_reader pieces_;
+    text_marks piece_marks_;
+    alignas(64) char output_[output_size];
+};

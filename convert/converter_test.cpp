@@ -1,0 +1,139 @@
+// Input bytes to output bytes: the reading rules, pieces of long lines, and
+// blocks of any size.
+#include "converter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class string_sink final : public byte_sink {
+public:
+    void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+    std::string bytes;
+};
+
+converter& the_converter()
+{
+    static const auto conversion = std::make_unique<converter>();
+    return *conversion;
+}
+
+// The input converted in blocks of the given sizes, taken in turn; the last
+// size repeats.
+std::string converted(const std::string& input, std::vector<std::size_t> blocks = {converter::block_size},
+                      case_mode mode = case_mode::folded)
+{
+    string_sink sink;
+    converter& conversion = the_converter();
+    conversion.start(mode, sink);
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < input.size(); i = std::min(i + 1, blocks.size() - 1)) {
+        const std::size_t size = std::min(blocks[i], input.size() - at);
+        conversion.convert(std::span<const char>(input.data() + at, size));
+        at += size;
+    }
+    conversion.finish();
+    return sink.bytes;
+}
+
+struct reading_case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+const std::string x65534(65534, 'x');
+const std::string x65535(65535, 'x');
+
+const reading_case reading_cases[] = {
+    {"lf and cr lf read alike", "ab\r\ncd\n", "ab\r\ncd\r\n"},
+    {"last line without lf", "ab\nif", "ab\r\n.if\r\n"},
+    {"lone cr vanishes", "a\rb\n", "ab\r\n"},
+    {"second cr of two is stored, then dropped", "a\r\r\n", "a\r\n"},
+    {"third cr is tested again", "a\r\r\rb\n", "ab\r\n"},
+    {"cr at the end of the input", "ab\r", "ab\r\n"},
+    {"cr only lines run together", "ab\rcd\r", "abcd\r\n"},
+    {"0x1a first ends the input", "\x1a" "ab\n", ""},
+    {"0x1a ends the line only", "abc\x1a\n", "abc\r\n\r\n"},
+    {"0x1a after cr", "ab\r\x1a" "cd\n", "ab\r\ncd\r\n"},
+    {"0x1a at the start of a later read", "list\n\x1alist\n", ".list\r\n"},
+    {"two 0x1a", "x\x1a\x1ay\n", "x\r\n"},
+    {"a dropped cr stores nothing", "\r\x1a" "x\n", ""},
+    {"a stored cr is a line", "\r\r\x1a" "x\n", "\r\nx\r\n"},
+    {"a lone cr at the end", "\r", ""},
+    {"two crs at the end", "\r\r", "\r\n"},
+    {"nul ends the text of its line", std::string("a\0 list\nlist\n", 13), "a\r\n.list\r\n"},
+    {"high bytes pass", "\x80\xff\xbb\n", "\x80\xff\xbb\r\n"},
+    {"empty input", "", ""},
+    {"empty lines", "\n\r\n\n", "\r\n\r\n\r\n"},
+    // pieces: a read stores 65,535 bytes, the LF among them
+    {"cr lf just fits", x65534 + "\r\n", x65534 + "\r\n"},
+    {"a full piece, then its cr lf", x65535 + "\r\nif\n", x65535 + "\r\n.if\r\n"},
+    {"a full piece at the end", x65535, x65535 + "\r\n"},
+    {"a full piece and one more byte", x65535 + "x", x65535 + "x\r\n"},
+    {"a full piece, then 0x1a", x65535 + "\x1a" "more\n", x65535 + "\r\n"},
+    {"a nul fills the piece", x65534 + std::string(1, '\0') + "yy\n", x65534 + "yy\r\n"},
+    {"a stored cr fills the piece", x65534 + "\r\ry\n", x65534 + "y\r\n"},
+    {"dropped crs do not count", "a\r" + x65534 + "\n", "a" + x65534 + "\r\n"},
+};
+
+TEST(Converter, AppliesTheReadingRules)
+{
+    for (const auto& c : reading_cases)
+        EXPECT_TRUE(converted(c.input) == c.expected) << c.name;  // not printed: some are long
+}
+
+TEST(Converter, BlockSizesDoNotMatter)
+{
+    const std::vector<std::vector<std::size_t>> splits = {{1}, {2}, {3, 1}, {31, 33}, {65535}, {65537, 7}};
+    for (const auto& c : reading_cases)
+        for (const auto& blocks : splits)
+            EXPECT_TRUE(converted(c.input, blocks) == c.expected) << c.name << ", first block " << blocks[0];
+}
+
+TEST(Converter, RandomLinesInRandomBlocks)
+{
+    // Lines of every shape that the converter tells apart, split anywhere.
+    const char* const parts[] = {"list", " EQU ", "H'1F'", "'", "H", "\r", "\r\n", "\n", ";", " #define X ",
+                                 "__badram 1-2", "\x80", "\xe9" "f", std::string(1, '\0').c_str(), "x", "  "};
+    std::mt19937 random(12345);
+    std::string input;
+    while (input.size() < 300000) {
+        const std::size_t part = random() % std::size(parts);
+        input += part == 13 ? std::string(1, '\0') : std::string(parts[part]);
+        if (random() % 5000 == 0)
+            input += std::string(70000 + random() % 1000, 'y');  // a line in pieces
+    }
+    const std::string whole = converted(input, {input.size()});
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::size_t> blocks;
+        for (int i = 0; i < 200; ++i)
+            blocks.push_back(1 + random() % (round < 10 ? 100 : 100000));
+        EXPECT_TRUE(converted(input, blocks) == whole) << "round " << round;
+    }
+}
+
+TEST(Converter, NothingAfterTheEndOfTextIsConverted)
+{
+    string_sink sink;
+    converter& conversion = the_converter();
+    conversion.start(case_mode::folded, sink);
+    conversion.convert(std::span<const char>("if\n\x1a", 4));
+    EXPECT_TRUE(conversion.ended());
+    conversion.convert(std::span<const char>("list\n", 5));
+    conversion.finish();
+    EXPECT_EQ(sink.bytes, ".if\r\n");
+}
+
+TEST(Converter, CaseModeHoldsForEveryLine)
+{
+    EXPECT_EQ(converted("IF\nList\n", {1}, case_mode::exact), ".IF\r\nList\r\n");
+    EXPECT_EQ(converted("IF\nList\n", {1}, case_mode::folded), ".if\r\n.list\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// How input bytes become the pieces of text that are converted, and how an
+// output line ends: the rules of a text stream, in this one place.
+//
+// A read stores bytes until it has stored a LF or piece_size bytes, or meets
+// a 0x1A (used up, not stored) or the end of the input. A CR is dropped and
+// the byte after it taken as it is, untested for another CR; so CR LF reads
+// as LF and of CR CR the second is stored. A read that stores nothing ends
+// the input for good. The text of a piece is what it stored up to its first
+// NUL, less every CR and LF. Each piece is converted on its own; a piece is
+// followed by a line end unless it filled its read before the line's LF, so
+// that every input line gives one output line.
+#pragma once
+
+#include "vector.h"
+
+#include <cstddef>
+#include <string_view>
+
+inline constexpr unsigned char line_feed = 0x0A;
+inline constexpr unsigned char carriage_return = 0x0D;
+inline constexpr unsigned char end_of_text = 0x1A;
+inline constexpr std::size_t piece_size = 65535;  // bytes a read stores at most, its LF among them
+inline constexpr std::string_view line_end = "\r\n";
+
+// The bytes at which a line stops being plain text: LF, CR, 0x1A and NUL.
+// A line whose first such byte is its LF, or the CR of its CR LF, is its own
+// text and needs none of the rules above.
+constexpr bool stops_text(unsigned char byte)
+{
+    return byte == line_feed || byte == carriage_return || byte == end_of_text || byte == '\0';
+}
+inline vec::block text_stops(vec::block bytes)
+{
+    return vec::equal(bytes, line_feed) | vec::equal(bytes, carriage_return) | vec::equal(bytes, end_of_text) |
+           vec::equal(bytes, '\0');
+}
+
+// One read by the rules above, a byte at a time, for what a plain line is
+// not: a CR that does not end the line, a NUL, a CR at the end of the input.
+// It may take its bytes over several blocks of input.
+class piece_reader {
+public:
+    enum class outcome {
+        more,          // every byte was taken and the read goes on
+        piece,         // the read ended with a piece of text
+        end_of_input,  // the read stored nothing: the input ends
+    };
+
+    // Starts a read.
+    void start();
+
+    // Takes bytes from [from, to) until the read ends, and sets taken to how
+    // many it took. At the end of the input, call it with no bytes.
+    outcome take(const char* from, const char* to, bool input_ended, std::size_t& taken);
+
+    // The piece's text, followed by a LF and blocks of NUL bytes, as a plain
+    // line is followed by its line end and what comes after.
+    const char* text() const { return text_; }
+    std::size_t length() const { return length_; }
+    // Whether a line end follows the piece: not when it filled its read
+    // before the line's LF.
+    bool ends_line() const { return ends_line_; }
+
+private:
+    outcome finish(bool ended_by_line_feed);
+
+    std::size_t stored_ = 0;  // bytes the read stored, CRs and NULs among them
+    std::size_t length_ = 0;  // bytes of text
+    bool after_cr_ = false;   // the byte before was a dropped CR
+    bool past_nul_ = false;   // the text has ended at a NUL
+    bool ends_line_ = true;
+    char text_[piece_size + 1 + 2 * vec::width];
+};

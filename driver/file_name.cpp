@@ -1,0 +1,43 @@
+// File names: the extension kept, added or replaced, in the input's directory.
+#include "file_name.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr const char* default_extension = "inc";
+}  // namespace
+
+void build_file_name(const char* argument, const char* extension, file_name& name)
+{
+    const std::size_t length = std::strlen(argument);
+    std::memcpy(name.text, argument, length + 1);
+    name.base_offset = file_name_offset(name.text);
+
+    // A dot in a directory name is no extension point.
+    char* const dot = std::strrchr(name.text + name.base_offset, '.');
+    const char* chosen = extension;
+    if (*extension == '\0')
+        chosen = dot != nullptr ? dot + 1 : default_extension;
+
+    // The argument's own extension is copied onto itself; memmove allows that.
+    char* const end = dot != nullptr ? dot : name.text + length;
+    const auto position = static_cast<std::size_t>(end - name.text);
+    const std::size_t room = name_buffer_size - 1 - position - 1;  // after the dot, before the NUL
+    const std::size_t kept = std::min(std::strlen(chosen), room);
+    std::memmove(end + 1, chosen, kept);
+    *end = '.';
+    end[1 + kept] = '\0';
+}
+
+std::size_t file_name_offset(const char* path)
+{
+    const char* base = path;
+    if (const char* colon = std::strrchr(base, ':'))
+        base = colon + 1;
+    if (const char* slash = std::strrchr(base, '/'))
+        base = slash + 1;
+    if (const char* backslash = std::strrchr(base, '\\'))
+        base = backslash + 1;
+    return static_cast<std::size_t>(base - path);
+}

@@ -1,0 +1,20 @@
+// The input and output names that a file argument gives.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr std::size_t name_buffer_size = 80;  // 79 characters and a NUL
+inline constexpr std::size_t longest_file_argument = 75;
+
+struct file_name {
+    char text[name_buffer_size];
+    std::size_t base_offset;  // where the base name begins, after any drive and directories
+};
+
+// Builds the name for argument and extension into name. An empty extension
+// keeps the argument's own, or "inc" when it has none. The argument has at
+// most longest_file_argument characters.
+void build_file_name(const char* argument, const char* extension, file_name& name);
+
+// Where the base name of path begins: after any drive and directories.
+std::size_t file_name_offset(const char* path);

@@ -1,0 +1,62 @@
+// Files as plain bytes: identities, an output opened without emptying it.
+#include "file_system.h"
+
+#include "tests/support/scratch_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(FileSystem, IdentityIsOfTheFileNotTheName)
+{
+    const std::string path = make_scratch_file("x");
+    const std::string other = make_scratch_file("x");
+    const int fd = sys_open_read(path.c_str());
+    ASSERT_GE(fd, 0);
+    file_identity open_file{};
+    bool regular = false;
+    ASSERT_TRUE(sys_identity(fd, open_file, regular));
+    EXPECT_TRUE(regular);
+    file_identity named{};
+    ASSERT_TRUE(sys_identity_of_name(path.c_str(), named));
+    EXPECT_EQ(named, open_file);
+    ASSERT_TRUE(sys_identity_of_name(other.c_str(), named));
+    EXPECT_NE(named, open_file);
+    EXPECT_FALSE(sys_identity_of_name((path + ".absent").c_str(), named));
+    EXPECT_TRUE(sys_close(fd));
+}
+
+TEST(FileSystem, OutputIsEmptiedOnlyWhenTruncated)
+{
+    const std::string path = make_scratch_file("old content");
+    const int fd = sys_open_output(path.c_str());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read_whole_file(path), "old content");
+    ASSERT_TRUE(sys_truncate(fd));
+    EXPECT_TRUE(sys_write_all(fd, "new", 3));
+    EXPECT_TRUE(sys_close(fd));
+    EXPECT_EQ(read_whole_file(path), "new");
+}
+
+TEST(FileSystem, DirectoryIsNotAnInput)
+{
+    EXPECT_LT(sys_open_read("."), 0);
+}
+
+#ifndef _WIN32
+TEST(FileSystem, FullDiskIsAFailedWrite)
+{
+    const int fd = sys_open_output("/dev/full");
+    ASSERT_GE(fd, 0);
+    file_identity identity{};
+    bool regular = true;
+    ASSERT_TRUE(sys_identity(fd, identity, regular));
+    EXPECT_FALSE(regular);
+    EXPECT_FALSE(sys_write_all(fd, "lost", 4));
+    sys_close(fd);
+}
+#endif
+
+}  // namespace
