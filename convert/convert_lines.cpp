@@ -77,40 +77,55 @@ std::size_t word_length(const text_marks& marks, std::size_t at)
     return find_directive(text + at, remaining, mode);
 }
 
+// Constants: how long the text between two quotes is once its keywords
+// are replaced, as the constant rule counts it: the text may hold one.
+[[gnu::noinline]] std::size_t converted_length(const char* text, const text_marks& marks, std::size_t from,
+                                               std::size_t to, case_mode mode)
+{
+    std::size_t length = to - from;
+    // The character before from is a quote: a word may begin there.
+    const std::size_t code_end = from + static_cast<std::size_t>(std::countr_zero(bits_at(marks.code_end, from)));
+    std::uint64_t words = bits_at(marks.key_letter, from) & ~(bits_at(marks.identifier, from) << 1) &
+                          bits_below(std::min(to, code_end) - from);
+    for (; words != 0; words &= words - 1) {
+        const std::size_t word = from + static_cast<std::size_t>(std::countr_zero(words));
+        if (const keyword* found = find_keyword(text + word, word_length(marks, word), mode))
+            length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + found->growth);
+    }
+    return length;
+}
+
 // Constants: the quote that closes a constant opened at the quote at, or
 // none. It is the next quote of the line, and the text between, once its
 // keywords are replaced, holds at most longest_constant characters. A
 // keyword that shortens the text takes three characters and one apart, so
-// that more than twice that never comes down to it.
-[[gnu::noinline]] std::size_t closing_quote(const char* text, const text_marks& marks, std::size_t at,
-                                            std::size_t end, bool in_code, case_mode mode)
+// that more than twice that never comes down to it. plain tells whether that
+// text holds nothing else for the rules: no "#", no end of the code part,
+// and in the code part no word that may be a keyword.
+[[gnu::always_inline]] inline std::size_t closing_quote(const char* text, const text_marks& marks, std::size_t at,
+                                                        std::size_t end, bool in_code, case_mode mode, bool& plain)
 {
     const std::size_t from = at + 1;
     const std::size_t farthest = std::min(2 * longest_constant + 1, end - from);
     std::uint64_t marked = (bits_at(marks.special, from) | bits_at(marks.text_stop, from)) & bits_below(farthest);
-    std::size_t next = none;
-    for (; marked != 0 && next == none; marked &= marked - 1) {
-        const std::size_t found = from + static_cast<std::size_t>(std::countr_zero(marked));
-        if (is_set(marks.text_stop, found))
+    std::size_t next = from + static_cast<std::size_t>(std::countr_zero(marked));
+    plain = true;
+    while (marked != 0 && !is_quote(static_cast<unsigned char>(text[next]))) {
+        if (is_set(marks.text_stop, next))
             return none;  // the line ends first
-        if (is_quote(static_cast<unsigned char>(text[found])))
-            next = found;  // and not a "#"
+        plain = false;         // a "#"
+        marked &= marked - 1;
+        next = from + static_cast<std::size_t>(std::countr_zero(marked));
     }
-    if (next == none)
+    if (marked == 0)
         return none;
     std::size_t length = next - from;
-    if (in_code) {
-        // The character before from is a quote: a word may begin there.
-        const std::size_t code_end = from + static_cast<std::size_t>(std::countr_zero(bits_at(marks.code_end, from)));
-        const std::size_t words_end = std::min(next, code_end);
-        std::uint64_t words = bits_at(marks.key_letter, from) & ~(bits_at(marks.identifier, from) << 1) &
-                              bits_below(words_end - from);
-        for (; words != 0; words &= words - 1) {
-            const std::size_t word = from + static_cast<std::size_t>(std::countr_zero(words));
-            if (const keyword* found = find_keyword(text + word, word_length(marks, word), mode))
-                length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + found->growth);
-        }
-    }
+    const std::uint64_t inside = bits_below(length);
+    // The character before from is a quote: a word may begin there.
+    const std::uint64_t words = bits_at(marks.key_letter, from) & ~(bits_at(marks.identifier, from) << 1);
+    plain = plain && (bits_at(marks.code_end, from) & inside) == 0 && (!in_code || (words & inside) == 0);
+    if (in_code && (words & inside) != 0)
+        length = converted_length(text, marks, from, next, mode);
     return length <= longest_constant ? next : none;
 }
 
@@ -185,24 +200,33 @@ public:
         copied_ = at + length;
     }
 
-    // Constants: an H' and the next quote close enough become 0x; that next
-    // quote is dropped when the walk reaches it.
-    [[gnu::always_inline]] void quote_at(std::size_t at, std::size_t end)
+    // Constants: an H' and the next quote close enough become 0x, and the
+    // closing quote is dropped. Returns where the walk goes on: past the
+    // constant when its text holds no more for the rules, otherwise at the
+    // next mark.
+    [[gnu::always_inline]] std::size_t quote_at(std::size_t at, std::size_t end)
     {
         copy_to(at);
         if (at == closing_) {
             copied_ = at + 1;
             closing_ = none;
-            return;
+            return at + 1;
         }
         if (!opens_constant(line_out_, out_))
-            return;
-        const std::size_t closing = closing_quote(text_, marks_, at, end, !code_over_, mode_);
+            return at + 1;
+        bool plain = true;  // the text of the constant holds no key letter
+        const std::size_t closing = closing_quote(text_, marks_, at, end, !code_over_, mode_, plain);
         if (closing == none)
-            return;
+            return at + 1;
         out_ = begin_constant(out_);
         copied_ = at + 1;
-        closing_ = closing;
+        if (!plain) {
+            closing_ = closing;
+            return at + 1;
+        }
+        copy_to(closing);
+        copied_ = closing + 1;
+        return closing + 1;
     }
 
     // The line ends at at; the next begins at next.
@@ -249,6 +273,10 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
     // a read is converted on its own, so a word begins at begin.
     std::uint64_t identifier_before = 0;
     for (std::size_t base = begin / 64 * 64; base < end; base += 64) {
+        // A line that may pass its longest in these 64 bytes is read by the
+        // reading rules, in pieces; so is one that comes near it.
+        if (base + 63 - walk.line() > source.longest)
+            return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
         const std::uint64_t stops = word_at(marks.text_stop, base);
         const std::uint64_t code_ends = word_at(marks.code_end, base);
         const std::uint64_t identifier = word_at(marks.identifier, base);
@@ -268,8 +296,6 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
             const std::size_t at = base + bit;
             if (walk.written(at))
                 continue;
-            if (at - walk.line() > source.longest)  // a long line: read by the reading rules, in pieces
-                return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
             if ((stops >> bit & 1) != 0) {
                 const auto byte = static_cast<unsigned char>(text[at]);
                 std::size_t next = at + 1;
@@ -293,7 +319,11 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
             } else if ((words >> bit & 1) != 0) {
                 walk.keyword_at(at);
             } else if (is_quote(static_cast<unsigned char>(text[at]))) {
-                walk.quote_at(at, end);
+                // The marks in a constant written whole are done with; the
+                // loop takes away the one of this quote.
+                const std::size_t past = walk.quote_at(at, end);
+                if (past - base < 64)
+                    events = (events & ~bits_below(past - base)) | (std::uint64_t{1} << bit);
             } else {
                 walk.directive_at(at, end);
             }

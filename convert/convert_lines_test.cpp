@@ -149,6 +149,9 @@ TEST(ConvertLine, HexConstants)
         {"H'aH''b'", "0xa0xb"},  // ... and its last H may open the next constant
         {"H'1'H'2'", "0x10x2"},
         {"H'#define'x", "0x.definex"},
+        {"H'1;2' list", "0x1;2 list"},  // the code part ends inside the constant
+        {"\x80 H'#define'x", "\x80 0x.definex"},
+        {"H'0E' H'E0' H'if'", "0x0E 0xE0 0x.if"},
     };
     expect_all(std::begin(cases), std::end(cases), folded);
 }

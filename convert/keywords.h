@@ -78,7 +78,7 @@ constexpr packed_chars pack(std::string_view text)
 constexpr packed_chars compared_form(std::string_view key, case_mode mode)
 {
     const packed_chars seven = seven_bits_packed(pack(key));
-    return mode == case_mode::exact ? seven : fold_packed(seven);
+    return mode == case_mode::exact ? seven : fold_word_packed(seven);
 }
 
 constexpr std::size_t slot_of(packed_chars word, std::uint64_t multiplier)
@@ -127,7 +127,7 @@ inline constexpr auto keywords = [] {
             result[pair].replacement[i] = replacement[i];
         result[pair].length = replacement.size();
         result[pair].growth = static_cast<std::ptrdiff_t>(replacement.size()) - static_cast<std::ptrdiff_t>(key.size());
-        result[pair].rewrites_ranges = compared_form(key, case_mode::folded) == pack("__badram");
+        result[pair].rewrites_ranges = compared_form(key, case_mode::folded) == compared_form("__badram", case_mode::folded);
     }
     return result;
 }();
@@ -160,7 +160,7 @@ inline const keyword* find_keyword(const char* text, std::size_t length, case_mo
     word = seven_bits_packed(word);
     const slots& table = mode == case_mode::exact ? exact_slots : folded_slots;
     if (mode == case_mode::folded)
-        word = fold_packed(word);
+        word = fold_word_packed(word);
     const std::size_t slot = slot_of(word, table.multiplier);
     return table.key[slot] == word ? &keywords[table.pair[slot]] : nullptr;
 }

@@ -21,7 +21,7 @@ constexpr unsigned char seven_bits(unsigned char byte)
 }
 inline vec::block seven_bits(vec::block bytes)
 {
-    return bytes & vec::splat(0x7F);
+    return bytes & vec::splat<0x7F>();
 }
 
 // Case folding, on seven-bit characters: A to Z become a to z. Where only
@@ -33,23 +33,23 @@ constexpr unsigned char fold(unsigned char c)
 }
 inline vec::block letters_folded(vec::block seven)
 {
-    return seven | vec::splat('a' - 'A');
+    return seven | vec::splat<'a' - 'A'>();
 }
 
-// Eight characters at once, a byte each in the order of the text, so that a
-// word is compared with a keyword in one step: the seven bits and the fold
-// of every byte.
+// Eight characters of a word at once, a byte each in the order of the
+// text, so that a word is compared with a keyword in one step. On the
+// characters of identifiers, setting every byte's case bit folds: letters
+// take lower case, digits, "$" and "." have the bit already, and "_" becomes
+// DEL, which no other character becomes. So two words are equal this way
+// exactly when they are equal folded.
 using packed_chars = std::uint64_t;
 constexpr packed_chars seven_bits_packed(packed_chars bytes)
 {
     return bytes & 0x7F7F7F7F7F7F7F7F;
 }
-constexpr packed_chars fold_packed(packed_chars seven)
+constexpr packed_chars fold_word_packed(packed_chars seven)
 {
-    // No byte carries into the next: each is below 0x80, and so is what is added.
-    const packed_chars from_a = seven + 0x3F3F3F3F3F3F3F3F;  // high bit where the byte is "A" or more
-    const packed_chars past_z = seven + 0x2525252525252525;  // high bit where the byte is past "Z"
-    return seven | (((from_a & ~past_z) & 0x8080808080808080) >> 2);
+    return seven | 0x2020202020202020;
 }
 
 // Letters may begin an identifier: A to Z, a to z, "_", "$" and ".".
@@ -70,8 +70,8 @@ constexpr bool is_identifier_char(unsigned char byte)
 }
 inline vec::block identifier_chars(vec::block seven)
 {
-    return vec::in_range(letters_folded(seven), 'a', 'z') | vec::in_range(seven, '0', '9') | vec::equal(seven, '_') |
-           vec::equal(seven, '$') | vec::equal(seven, '.');
+    return vec::in_range<'a', 'z'>(letters_folded(seven)) | vec::in_range<'0', '9'>(seven) | vec::equal<'_'>(seven) |
+           vec::equal<'$'>(seven) | vec::equal<'.'>(seven);
 }
 
 // The code part of a line, where keywords are replaced, ends at its first
@@ -83,7 +83,7 @@ constexpr bool ends_code(unsigned char byte)
 }
 inline vec::block code_ends(vec::block seven)
 {
-    return vec::equal(seven, ';') | vec::equal(seven, '\0');
+    return vec::equal<';'>(seven) | vec::equal<'\0'>(seven);
 }
 
 // The first letters of the keywords, as they fold: a word that begins with
@@ -96,8 +96,8 @@ constexpr bool is_key_letter(unsigned char byte)
 inline vec::block key_letters(vec::block seven)
 {
     const vec::block folded = letters_folded(seven);
-    return vec::equal(folded, 'e') | vec::equal(folded, 'i') | vec::in_range(folded, 'l', 'n') |
-           vec::equal(seven, '_');
+    return vec::equal<'e'>(folded) | vec::equal<'i'>(folded) | vec::in_range<'l', 'n'>(folded) |
+           vec::equal<'_'>(seven);
 }
 
 // Where a directive may begin: its "#", by the seven bits (an exact
@@ -108,7 +108,7 @@ constexpr bool may_begin_directive(unsigned char byte)
 }
 inline vec::block directive_starts(vec::block seven)
 {
-    return vec::equal(seven, '#');
+    return vec::equal<'#'>(seven);
 }
 
 // The quotes of constants: the byte 0x27 itself.
@@ -118,5 +118,5 @@ constexpr bool is_quote(unsigned char byte)
 }
 inline vec::block quotes(vec::block bytes)
 {
-    return vec::equal(bytes, '\'');
+    return vec::equal<'\''>(bytes);
 }

@@ -35,15 +35,20 @@ TEST(Lexical, ClassifierMarksWhatTheScalarRulesSay)
     }
 }
 
-TEST(Lexical, PackedFoldingFoldsEveryByte)
+TEST(Lexical, PackedFoldingIsFoldingOnWords)
 {
-    for (int c = 0; c < 128; c += 8) {
-        packed_chars eight = 0;
-        for (int i = 0; i < 8; ++i)
-            eight |= packed_chars(c + i) << (8 * i);
-        const packed_chars folded = fold_packed(eight);
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ((folded >> (8 * i)) & 0xFF, fold(static_cast<unsigned char>(c + i))) << c + i;
+    // Two identifier characters are equal packed and folded exactly when
+    // they are equal folded.
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const auto x = static_cast<unsigned char>(a);
+            const auto y = static_cast<unsigned char>(b);
+            if (!is_identifier_char(x) || !is_identifier_char(y))
+                continue;
+            const bool folded_equal = fold(seven_bits(x)) == fold(seven_bits(y));
+            EXPECT_EQ(fold_word_packed(seven_bits_packed(x)) == fold_word_packed(seven_bits_packed(y)), folded_equal)
+                << a << " " << b;
+        }
     }
     EXPECT_EQ(seven_bits_packed(~packed_chars{0}), 0x7F7F7F7F7F7F7F7Fu);
 }

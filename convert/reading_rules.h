@@ -31,8 +31,8 @@ constexpr bool stops_text(unsigned char byte)
 }
 inline vec::block text_stops(vec::block bytes)
 {
-    return vec::equal(bytes, line_feed) | vec::equal(bytes, carriage_return) | vec::equal(bytes, end_of_text) |
-           vec::equal(bytes, '\0');
+    return vec::equal<line_feed>(bytes) | vec::equal<carriage_return>(bytes) | vec::equal<end_of_text>(bytes) |
+           vec::equal<'\0'>(bytes);
 }
 
 // One read by the rules above, a byte at a time, for what a plain line is

@@ -40,9 +40,17 @@ inline void store(char* to, block b)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), b.bytes);
 }
 
-inline block splat(unsigned char byte)
+// A constant in every byte. The empty asm hides its value, so that when
+// registers run short the compiler keeps it on the stack instead of
+// building it anew (three instructions) at every use in a loop.
+template <unsigned char Byte>
+inline block splat()
 {
-    return {_mm256_set1_epi8(static_cast<char>(byte))};
+    __m256i all = _mm256_set1_epi8(static_cast<char>(Byte));
+#if defined(__GNUC__)
+    __asm__("" : "+x"(all));
+#endif
+    return {all};
 }
 
 inline block operator&(block a, block b)
@@ -56,17 +64,19 @@ inline block operator|(block a, block b)
 }
 
 // 0xFF where the bytes are equal, 0 elsewhere.
-inline block equal(block a, unsigned char byte)
+template <unsigned char Byte>
+inline block equal(block a)
 {
-    return {_mm256_cmpeq_epi8(a.bytes, _mm256_set1_epi8(static_cast<char>(byte)))};
+    return {_mm256_cmpeq_epi8(a.bytes, splat<Byte>().bytes)};
 }
 
-// 0xFF where first <= byte <= last: bytes compare only as signed numbers,
-// so adding 0x80 - first moves the range to start at -128.
-inline block in_range(block a, unsigned char first, unsigned char last)
+// 0xFF where First <= byte <= Last: bytes compare only as signed numbers,
+// so adding 0x80 - First moves the range to start at -128.
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a)
 {
-    const __m256i moved = _mm256_add_epi8(a.bytes, _mm256_set1_epi8(static_cast<char>(0x80 - first)));
-    return {_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + (last - first) + 1)), moved)};
+    const __m256i moved = _mm256_add_epi8(a.bytes, splat<static_cast<unsigned char>(0x80 - First)>().bytes);
+    return {_mm256_cmpgt_epi8(splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().bytes, moved)};
 }
 
 // Bit i set where byte i is 0xFF.
@@ -97,9 +107,12 @@ inline void store(char* to, block b)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b.high);
 }
 
-inline block splat(unsigned char byte)
+template <unsigned char Byte>
+inline block splat()
 {
-    const __m128i all = _mm_set1_epi8(static_cast<char>(byte));
+    alignas(16) static constexpr unsigned char bytes[16] = {Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
+                                                            Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte};
+    const __m128i all = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
     return {all, all};
 }
 
@@ -113,17 +126,19 @@ inline block operator|(block a, block b)
     return {_mm_or_si128(a.low, b.low), _mm_or_si128(a.high, b.high)};
 }
 
-inline block equal(block a, unsigned char byte)
+template <unsigned char Byte>
+inline block equal(block a)
 {
-    const __m128i b = _mm_set1_epi8(static_cast<char>(byte));
+    const __m128i b = splat<Byte>().low;
     return {_mm_cmpeq_epi8(a.low, b), _mm_cmpeq_epi8(a.high, b)};
 }
 
 // As for AVX2: the range moved to start at -128, then one signed "less than".
-inline block in_range(block a, unsigned char first, unsigned char last)
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a)
 {
-    const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - first));
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + (last - first) + 1));
+    const __m128i shift = splat<static_cast<unsigned char>(0x80 - First)>().low;
+    const __m128i limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().low;
     return {_mm_cmplt_epi8(_mm_add_epi8(a.low, shift), limit), _mm_cmplt_epi8(_mm_add_epi8(a.high, shift), limit)};
 }
 
@@ -155,11 +170,12 @@ inline void store(char* to, block b)
         to[i] = static_cast<char>(b.byte[i]);
 }
 
-inline block splat(unsigned char byte)
+template <unsigned char Byte>
+inline block splat()
 {
     block result;
     for (auto& b : result.byte)
-        b = byte;
+        b = Byte;
     return result;
 }
 
@@ -177,17 +193,19 @@ inline block operator|(block a, block b)
     return a;
 }
 
-inline block equal(block a, unsigned char byte)
+template <unsigned char Byte>
+inline block equal(block a)
 {
     for (auto& b : a.byte)
-        b = b == byte ? 0xFF : 0;
+        b = b == Byte ? 0xFF : 0;
     return a;
 }
 
-inline block in_range(block a, unsigned char first, unsigned char last)
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a)
 {
     for (auto& b : a.byte)
-        b = b >= first && b <= last ? 0xFF : 0;
+        b = b >= First && b <= Last ? 0xFF : 0;
     return a;
 }
 

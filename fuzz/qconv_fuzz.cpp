@@ -1,35 +1,36 @@
-// Arbitrary bytes through the reading rules and all three passes, checking
-// what must hold for every input, and that every line comes out as the plain
-// reference conversion gives it.
+// Arbitrary bytes through the converter, held against the plain reference:
+// the whole output must be the reference's, however the input is split into
+// blocks.
 //
-// The first byte picks the case mode; the rest is the file. Every converted
-// piece is written as a line, and the bytes written are read back and checked.
-#include "convert/identifier_pass.h"
-#include "convert/line_buffer.h"
-#include "convert/shared_state.h"
+// The first byte picks the case mode (bit 0) and the block sizes (the other
+// seven bits seed them); the rest is the input. It is converted three times:
+// in blocks of pseudo-random sizes handed over with convert(bytes); in
+// blocks written into space() with flushes between them, as the program
+// reads a file; and in one block.
+#include "convert/converter.h"
 #include "reference_conversion.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 
-text_stream fuzz_input;
-text_stream fuzz_output;
+class string_sink final : public byte_sink {
+public:
+    void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+    std::string bytes;
+};
 
-int file_with(const std::uint8_t* data, std::size_t size)
+// The converter is large: one for every run.
+converter& the_converter()
 {
-    const int fd = memfd_create("qconv_fuzz", 0);
-    if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0)
-        std::abort();
-    return fd;
+    static const auto conversion = std::make_unique<converter>();
+    return *conversion;
 }
 
 void check(bool holds)
@@ -38,66 +39,108 @@ void check(bool holds)
         std::abort();
 }
 
+// Block sizes from 1 to 70000, most of them small: a boundary lands inside
+// short lines as often as a block crosses a piece.
+class block_sizes {
+public:
+    explicit block_sizes(unsigned seed) : state_(0x9E3779B97F4A7C15 * (seed + 1)) {}
+
+    std::size_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        const std::uint64_t r = state_ >> 3;
+        switch (state_ & 7) {
+        case 0:
+        case 1:
+        case 2:
+            return 1 + r % 8;
+        case 3:
+        case 4:
+            return 1 + r % 300;
+        case 5:
+            return 1 + r % 5000;
+        case 6:
+            return 60000 + r % 10001;  // around a piece
+        default:
+            return 1 + r % 70000;
+        }
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// Converted with convert(bytes), in blocks of the given sizes.
+std::string in_blocks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended)
+{
+    string_sink sink;
+    converter& conversion = the_converter();
+    conversion.start(mode, sink);
+    block_sizes sizes(seed);
+    while (!input.empty()) {
+        const std::size_t size = std::min(sizes.next(), input.size());
+        conversion.convert(input.first(size));
+        input = input.subspan(size);
+    }
+    ended = conversion.ended();
+    conversion.finish();
+    return sink.bytes;
+}
+
+// Converted as the program reads a file: each block read into space(),
+// the converted lines flushed now and then.
+std::string through_space(std::span<const char> input, case_mode mode, unsigned seed)
+{
+    string_sink sink;
+    converter& conversion = the_converter();
+    conversion.start(mode, sink);
+    block_sizes sizes(seed + 128);
+    while (!input.empty() && !conversion.ended()) {
+        const std::span<char> room = conversion.space();
+        check(room.size() >= converter::block_size);
+        const std::size_t size = std::min({sizes.next(), input.size(), room.size()});
+        std::memcpy(room.data(), input.data(), size);
+        conversion.convert(size);
+        input = input.subspan(size);
+        if (size % 3 == 0)
+            conversion.flush();
+    }
+    conversion.finish();
+    return sink.bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    case_sensitive = data[0] & 1;
-    const int in = file_with(data + 1, size - 1);
-    const int out = memfd_create("qconv_fuzz_out", 0);
-    check(out >= 0);
-    text_attach_input(fuzz_input, in);
-    text_attach_output(fuzz_output, out);
-    input_file = &fuzz_input;
+    const bool exact = (data[0] & 1) != 0;
+    const case_mode mode = exact ? case_mode::exact : case_mode::folded;
+    const unsigned seed = data[0] >> 1;
+    const std::span<const char> input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    std::size_t line_ends = 0;
-    bool ends_line = true;
-    bool line_open = false;
-    while (read_line(ends_line)) {
-        line_ends += ends_line ? 1 : 0;
-        line_open = !ends_line;
-        check(std::strlen(line_buffer) < line_read_limit);
-        const std::string read(line_buffer);
-        const std::size_t length = convert_line();
-        check(length == std::strlen(line_buffer));
-        check(std::string_view(line_buffer, length) == reference_conversion(read, case_sensitive != 0));
-        check(length < line_buffer_size);
-        check(std::string_view(line_buffer, length).find_first_of("\r\n") == std::string_view::npos);
-        check(ends_line ? text_write_line(fuzz_output, line_buffer, length)
-                        : text_write(fuzz_output, line_buffer, length));
-    }
-    if (line_open) {
-        check(text_write(fuzz_output, "\n", 1));
-        ++line_ends;
-    }
-    check(!fuzz_input.failed);
-    check(text_flush(fuzz_output));
+    const reference_result expected = reference_output(std::string(input.begin(), input.end()), exact);
 
-    // Every line ends with CR LF and holds no CR, LF or NUL; one line a line
-    // read, whatever its pieces.
-    const off_t written = lseek(out, 0, SEEK_CUR);
-    std::vector<char> bytes(static_cast<std::size_t>(written));
-    check(pread(out, bytes.data(), bytes.size(), 0) == written);
-    std::size_t lines = 0;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            check(i + 1 < bytes.size() && bytes[i + 1] == '\n');
-            ++lines;
-            line_start = i + 2;
-            ++i;
-        } else {
-            check(bytes[i] != '\n' && bytes[i] != '\0');
-        }
-    }
-    check(line_start == bytes.size());
-    check(lines == line_ends);
+    bool ended = false;
+    const std::string output = in_blocks(input, mode, seed, ended);
+    check(output == expected.output);
+    // The input has ended for good exactly where a read met a 0x1A first.
+    check(ended == expected.ended_by_end_of_text);
 
-    text_close(fuzz_input);
-    text_close(fuzz_output);
-    input_file = nullptr;
-    case_sensitive = 0;
+    // A CR is written only as part of a line end.
+    for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1))
+        check(at + 1 < output.size() && output[at + 1] == '\n');
+
+    check(through_space(input, mode, seed) == output);
+
+    string_sink whole;
+    converter& conversion = the_converter();
+    conversion.start(mode, whole);
+    conversion.convert(input);
+    conversion.finish();
+    check(whole.bytes == output);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "reference_conversion.h"
 
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -138,4 +139,52 @@ std::string reference_conversion(const std::string& line, bool exact)
     directives_pass(text, exact);
     constants_pass(text);
     return text;
+}
+
+reference_result reference_output(const std::string& input, bool exact)
+{
+    const std::size_t most_stored = 65535;  // bytes one read stores at most
+    reference_result result;
+    bool line_open = false;  // the last piece filled its read before its line's LF
+    std::size_t at = 0;
+    for (;;) {
+        // One read: store bytes up to and with a LF, or until it holds
+        // most_stored of them, or a 0x1A or the end of the input.
+        std::string stored;
+        bool met_end_of_text = false;
+        bool after_cr = false;
+        while (at < input.size()) {
+            const char byte = input[at++];
+            if (byte == '\r' && !after_cr) {
+                after_cr = true;  // dropped; the next byte is taken as it is
+                continue;
+            }
+            after_cr = false;
+            if (byte == '\x1a') {
+                met_end_of_text = true;
+                break;
+            }
+            stored += byte;
+            if (byte == '\n' || stored.size() == most_stored)
+                break;
+        }
+        if (stored.empty()) {
+            result.ended_by_end_of_text = met_end_of_text;
+            break;  // nothing after this read is read
+        }
+
+        // Its text: what it stored before the first NUL, less CR and LF.
+        std::string text;
+        for (const char byte : stored.substr(0, stored.find('\0')))
+            if (byte != '\r' && byte != '\n')
+                text += byte;
+        result.output += reference_conversion(text, exact);
+
+        line_open = stored.size() == most_stored && stored.back() != '\n';
+        if (!line_open)
+            result.output += "\r\n";
+    }
+    if (line_open)
+        result.output += "\r\n";  // the input ended inside a long line
+    return result;
 }
