@@ -19,14 +19,14 @@ struct text_marks {
     bitmap text_stop;   // LF, CR, 0x1A and NUL: where a plain line ends
     bitmap code_end;    // ";" and 0x80 by their seven bits: where keywords stop
     bitmap identifier;  // letters and digits
-    bitmap key_letter;  // the first letters of keywords
+    bitmap key_start;   // the first letter of a keyword, where no identifier character stands before it
     bitmap special;     // a quote, or "#" by its seven bits
 };
 
 // Classifies text[from, count) into marks; from is a multiple of 32, and the
-// marks before it stay as they are. text is followed by at least 32 readable
-// bytes; the bits past count, up to the next multiple of 32, are those of
-// the bytes there.
+// marks before it stay as they are (a word goes on from them). text is
+// followed by at least 32 readable bytes; the bits past count, up to the
+// next multiple of 32, are those of the bytes there.
 void classify(const char* text, std::size_t from, std::size_t count, text_marks& marks);
 
 // A load of eight bytes holds at least this many bits from any place on.

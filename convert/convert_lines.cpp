@@ -7,7 +7,8 @@
 // The text between is copied as it is. The output is that of three passes in
 // turn over each line, because of what the replacements hold (checked
 // below): nothing that a later rule looks for, and no ";" that would move
-// where a rule stops.
+// where a rule stops. The NUL bytes past the text given end every look ahead
+// as a line's end does.
 #include "convert_lines.h"
 
 #include "directives.h"
@@ -36,17 +37,6 @@ constexpr bool holds_none_of(const substitution* table, std::string_view bytes)
 static_assert(holds_none_of(keyword_table, std::string_view(";\0#'-H", 6)));
 static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
 
-// The 64 bits of a bitmap from bit at, a multiple of 64, on.
-std::uint64_t word_at(const std::uint8_t* bitmap, std::size_t at)
-{
-    return bits_at(bitmap, at);
-}
-
-bool is_set(const std::uint8_t* bitmap, std::size_t at)
-{
-    return (bits_at(bitmap, at) & 1) != 0;
-}
-
 // After a __badram, the "-" of text[from, to) become ":" in out, where that
 // text was copied.
 [[gnu::noinline]] void rewrite_ranges(const char* text, std::size_t from, std::size_t to, char* out)
@@ -57,36 +47,33 @@ bool is_set(const std::uint8_t* bitmap, std::size_t at)
 }
 
 // The identifier that begins at at, as far as a keyword could go.
-std::size_t word_length(const text_marks& marks, std::size_t at)
+[[gnu::always_inline]] inline std::size_t word_length(const text_marks& marks, std::size_t at)
 {
-    const auto run = static_cast<std::size_t>(std::countr_one(bits_at(marks.identifier, at)));
-    return std::min(run, longest_keyword + 1);
+    return std::min<std::size_t>(std::countr_one(bits_at(marks.identifier, at)), longest_keyword + 1);
 }
 
 // Directives: the pair whose key stands at the "#" at at with at least one
 // more character of its line after it, or null.
 [[gnu::noinline]] const substitution* directive_at(const char* text, const text_marks& marks, std::size_t at,
-                                                   std::size_t end, case_mode mode)
+                                                   case_mode mode)
 {
     if (mode == case_mode::exact && text[at] != '#')
         return nullptr;
     // The bytes of the line from at on, as far as the longest key and one more.
-    const std::size_t most = std::min(longest_directive + 1, end - at);
-    const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(most);
-    const std::size_t remaining = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : most;
+    const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(longest_directive + 1);
+    const std::size_t remaining = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
     return find_directive(text + at, remaining, mode);
 }
 
-// Constants: how long the text between two quotes is once its keywords
-// are replaced, as the constant rule counts it: the text may hold one.
+// Constants: how long text[from, to) between two quotes is once its
+// keywords are replaced, as the constant rule counts it; keywords stop at
+// the end of the code part.
 [[gnu::noinline]] std::size_t converted_length(const char* text, const text_marks& marks, std::size_t from,
                                                std::size_t to, case_mode mode)
 {
     std::size_t length = to - from;
-    // The character before from is a quote: a word may begin there.
     const std::size_t code_end = from + static_cast<std::size_t>(std::countr_zero(bits_at(marks.code_end, from)));
-    std::uint64_t words = bits_at(marks.key_letter, from) & ~(bits_at(marks.identifier, from) << 1) &
-                          bits_below(std::min(to, code_end) - from);
+    std::uint64_t words = bits_at(marks.key_start, from) & bits_below(std::min(to, code_end) - from);
     for (; words != 0; words &= words - 1) {
         const std::size_t word = from + static_cast<std::size_t>(std::countr_zero(words));
         if (const keyword* found = find_keyword(text + word, word_length(marks, word), mode))
@@ -95,46 +82,12 @@ std::size_t word_length(const text_marks& marks, std::size_t at)
     return length;
 }
 
-// Constants: the quote that closes a constant opened at the quote at, or
-// none. It is the next quote of the line, and the text between, once its
-// keywords are replaced, holds at most longest_constant characters. A
-// keyword that shortens the text takes three characters and one apart, so
-// that more than twice that never comes down to it. plain tells whether that
-// text holds nothing else for the rules: no "#", no end of the code part,
-// and in the code part no word that may be a keyword.
-[[gnu::always_inline]] inline std::size_t closing_quote(const char* text, const text_marks& marks, std::size_t at,
-                                                        std::size_t end, bool in_code, case_mode mode, bool& plain)
-{
-    const std::size_t from = at + 1;
-    const std::size_t farthest = std::min(2 * longest_constant + 1, end - from);
-    std::uint64_t marked = (bits_at(marks.special, from) | bits_at(marks.text_stop, from)) & bits_below(farthest);
-    std::size_t next = from + static_cast<std::size_t>(std::countr_zero(marked));
-    plain = true;
-    while (marked != 0 && !is_quote(static_cast<unsigned char>(text[next]))) {
-        if (is_set(marks.text_stop, next))
-            return none;  // the line ends first
-        plain = false;         // a "#"
-        marked &= marked - 1;
-        next = from + static_cast<std::size_t>(std::countr_zero(marked));
-    }
-    if (marked == 0)
-        return none;
-    std::size_t length = next - from;
-    const std::uint64_t inside = bits_below(length);
-    // The character before from is a quote: a word may begin there.
-    const std::uint64_t words = bits_at(marks.key_letter, from) & ~(bits_at(marks.identifier, from) << 1);
-    plain = plain && (bits_at(marks.code_end, from) & inside) == 0 && (!in_code || (words & inside) == 0);
-    if (in_code && (words & inside) != 0)
-        length = converted_length(text, marks, from, next, mode);
-    return length <= longest_constant ? next : none;
-}
-
 // The walk: the state of the line under way, and the rules that change it.
+template <case_mode Mode>
 class line_walk {
 public:
     line_walk(const line_source& source, std::size_t begin, char* out)
-        : text_(source.text), marks_(source.marks), mode_(source.mode), line_(begin), copied_(begin), out_(out),
-          line_out_(out)
+        : text_(source.text), marks_(source.marks), line_(begin), copied_(begin), out_(out), line_out_(out)
     {
     }
 
@@ -142,18 +95,20 @@ public:
     char* line_out() const { return line_out_; }
     char* out() const { return out_; }
 
+    // Whether at is in text that a rule has already written.
+    [[gnu::always_inline]] bool written(std::size_t at) const { return at < copied_; }
+
     // Copies the text up to end as it is, but for the ranges of a __badram line.
     [[gnu::always_inline]] void copy_to(std::size_t end)
     {
         vec::copy(out_, text_ + copied_, end - copied_);
-        if (ranges_from_ != none && !code_over_) [[unlikely]]
-            rewrite_ranges(text_, std::max(copied_, ranges_from_), end, out_ + (std::max(copied_, ranges_from_) - copied_));
+        if (in_ranges_) [[unlikely]] {
+            const std::size_t from = std::max(copied_, ranges_from_);
+            rewrite_ranges(text_, from, end, out_ + (from - copied_));
+        }
         out_ += end - copied_;
         copied_ = end;
     }
-
-    // Whether at is in text that a rule has already written.
-    [[gnu::always_inline]] bool written(std::size_t at) const { return at < copied_; }
 
     // Keywords: a whole word of the code part that is a key is replaced;
     // after __badram the ranges of the code part take ":".
@@ -162,15 +117,17 @@ public:
         if (code_over_)
             return;
         const std::size_t length = word_length(marks_, at);
-        const keyword* found = find_keyword(text_ + at, length, mode_);
+        const keyword* found = find_keyword(text_ + at, length, Mode);
         if (found == nullptr)
             return;
         copy_to(at);
         std::memcpy(out_, found->replacement, sizeof found->replacement);
         out_ += found->length;
         copied_ = at + length;
-        if (found->rewrites_ranges && ranges_from_ == none)
+        if (found->rewrites_ranges && !in_ranges_) {
+            in_ranges_ = true;
             ranges_from_ = copied_;
+        }
     }
 
     // The code part ends at its first ";" or 0x80; directives stop at the
@@ -180,17 +137,18 @@ public:
         semicolon_ = semicolon_ || text_[at] == ';';
         if (code_over_)
             return;
-        if (ranges_from_ != none)
+        if (in_ranges_)
             copy_to(at);
         code_over_ = true;
+        in_ranges_ = false;
     }
 
     // Directives: a key before the first ";" with a character after it.
-    [[gnu::always_inline]] void directive_at(std::size_t at, std::size_t end)
+    [[gnu::always_inline]] void directive_at(std::size_t at)
     {
         if (semicolon_)
             return;
-        const substitution* found = ::directive_at(text_, marks_, at, end, mode_);
+        const substitution* found = ::directive_at(text_, marks_, at, Mode);
         if (found == nullptr)
             return;
         const std::size_t length = std::char_traits<char>::length(found->replacement);
@@ -200,11 +158,14 @@ public:
         copied_ = at + length;
     }
 
-    // Constants: an H' and the next quote close enough become 0x, and the
-    // closing quote is dropped. Returns where the walk goes on: past the
-    // constant when its text holds no more for the rules, otherwise at the
-    // next mark.
-    [[gnu::always_inline]] std::size_t quote_at(std::size_t at, std::size_t end)
+    // Constants: an H' and the next quote, with at most longest_constant
+    // characters between them once their keywords are replaced, become 0x;
+    // the closing quote is dropped. A keyword that shortens the text takes
+    // three characters and one apart, so that more than twice that never
+    // comes down to it. Returns where the walk goes on: past the constant
+    // when its text holds nothing for the rules (no "#", no end of the code
+    // part, no word that may be a keyword), otherwise at the next mark.
+    [[gnu::always_inline]] std::size_t quote_at(std::size_t at)
     {
         copy_to(at);
         if (at == closing_) {
@@ -214,19 +175,37 @@ public:
         }
         if (!opens_constant(line_out_, out_))
             return at + 1;
-        bool plain = true;  // the text of the constant holds no key letter
-        const std::size_t closing = closing_quote(text_, marks_, at, end, !code_over_, mode_, plain);
-        if (closing == none)
+        const std::size_t from = at + 1;
+        const std::uint64_t within = bits_below(2 * longest_constant + 1);
+        const std::uint64_t specials = bits_at(marks_.special, from) & within;
+        const std::uint64_t stops = bits_at(marks_.text_stop, from) & within;
+        const std::uint64_t before_stop = (stops & (~stops + 1)) - 1;  // the bits below the line's end
+        std::uint64_t quotes = specials & before_stop;
+        std::size_t next = from + static_cast<std::size_t>(std::countr_zero(quotes));
+        bool plain = true;
+        while (quotes != 0 && !is_quote(static_cast<unsigned char>(text_[next]))) {
+            plain = false;  // a "#"
+            quotes &= quotes - 1;
+            next = from + static_cast<std::size_t>(std::countr_zero(quotes));
+        }
+        if (quotes == 0)
+            return at + 1;
+        std::size_t length = next - from;
+        const std::uint64_t inside = bits_below(length);
+        const bool words = !code_over_ && (bits_at(marks_.key_start, from) & inside) != 0;
+        if (words)
+            length = converted_length(text_, marks_, from, next, Mode);
+        if (length > longest_constant)
             return at + 1;
         out_ = begin_constant(out_);
-        copied_ = at + 1;
-        if (!plain) {
-            closing_ = closing;
-            return at + 1;
+        copied_ = from;
+        if (!plain || words || (bits_at(marks_.code_end, from) & inside) != 0) {
+            closing_ = next;
+            return from;
         }
-        copy_to(closing);
-        copied_ = closing + 1;
-        return closing + 1;
+        copy_to(next);
+        copied_ = next + 1;
+        return next + 1;
     }
 
     // The line ends at at; the next begins at next.
@@ -240,55 +219,52 @@ public:
         line_out_ = out_;
         code_over_ = false;
         semicolon_ = false;
-        ranges_from_ = none;
+        in_ranges_ = false;
         closing_ = none;
     }
 
 private:
     const char* const text_;
     const text_marks& marks_;
-    const case_mode mode_;
-    std::size_t line_;         // the first byte of the line under way
-    std::size_t copied_;       // the text before this is written
-    char* out_;                // where the next byte goes
-    char* line_out_;           // where the line's output began
-    bool code_over_ = false;   // past the code part
-    bool semicolon_ = false;   // past the line's first ";": no more directives
-    std::size_t ranges_from_ = none;  // after a __badram: where "-" starts becoming ":"
+    std::size_t line_;                // the first byte of the line under way
+    std::size_t copied_;              // the text before this is written
+    char* out_;                       // where the next byte goes
+    char* line_out_;                  // where the line's output began
+    bool code_over_ = false;          // past the code part
+    bool semicolon_ = false;          // past the line's first ";": no more directives
+    bool in_ranges_ = false;          // after a __badram, in the code part: "-" becomes ":"
+    std::size_t ranges_from_ = 0;     // where that began
     std::size_t closing_ = none;      // the closing quote of the constant being written
 };
 
-}  // namespace
-
-walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended, char* out,
-                       const char* out_limit)
+// The walk over the lines of text[begin, end), built for each case mode and
+// for two kinds of processor below.
+template <case_mode Mode>
+[[gnu::always_inline]] inline walk_end walk_lines(const line_source& source, std::size_t begin, std::size_t end,
+                                                  bool input_ended, char* out, const char* out_limit)
 {
     const char* const text = source.text;
     const text_marks& marks = source.marks;
     const std::size_t room = converted_room(source.longest);
-    line_walk walk(source, begin, out);
+    line_walk<Mode> walk(source, begin, out);
     if (out + room > out_limit)
         return {walk_end::reason::output_full, begin, out};
-    // Whether the byte before the word of bits is an identifier character;
-    // a read is converted on its own, so a word begins at begin.
-    std::uint64_t identifier_before = 0;
     for (std::size_t base = begin / 64 * 64; base < end; base += 64) {
         // A line that may pass its longest in these 64 bytes is read by the
         // reading rules, in pieces; so is one that comes near it.
         if (base + 63 - walk.line() > source.longest)
             return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
-        const std::uint64_t stops = word_at(marks.text_stop, base);
-        const std::uint64_t code_ends = word_at(marks.code_end, base);
-        const std::uint64_t identifier = word_at(marks.identifier, base);
-        std::uint64_t identifier_after = (identifier << 1) | identifier_before;
-        identifier_before = identifier >> 63;
-        if (base < begin)
-            identifier_after &= ~(std::uint64_t{1} << (begin - base));
-        // A word begins where no identifier character stands before it.
-        const std::uint64_t words = word_at(marks.key_letter, base) & ~identifier_after;
-        std::uint64_t events = stops | code_ends | words | word_at(marks.special, base);
-        if (base < begin)
-            events &= ~bits_below(begin - base);
+        const std::uint64_t stops = bits_at(marks.text_stop, base);
+        const std::uint64_t code_ends = bits_at(marks.code_end, base);
+        std::uint64_t words = bits_at(marks.key_start, base);
+        std::uint64_t events = stops | code_ends | words | bits_at(marks.special, base);
+        if (base <= begin) {
+            // A read is converted on its own: a word begins where it begins.
+            const std::uint64_t first = std::uint64_t{1} << (begin - base);
+            if ((bits_at(marks.key_start, begin) & 1) == 0 && is_key_letter(static_cast<unsigned char>(text[begin])))
+                words |= first;
+            events = (events | words) & ~(first - 1);
+        }
         if (end - base < 64)
             events &= bits_below(end - base);
         for (; events != 0; events &= events - 1) {
@@ -299,7 +275,8 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
             if ((stops >> bit & 1) != 0) {
                 const auto byte = static_cast<unsigned char>(text[at]);
                 std::size_t next = at + 1;
-                if (byte == carriage_return) {
+                if (byte == line_feed) {
+                } else if (byte == carriage_return) {
                     if (at + 1 == end && !input_ended)
                         return {walk_end::reason::text_ended, walk.line(), walk.line_out()};  // LF or not?
                     if (at + 1 == end || text[at + 1] != static_cast<char>(line_feed))
@@ -308,24 +285,24 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
                 } else if (byte == end_of_text) {
                     if (at == walk.line())
                         return {walk_end::reason::input_ended, at, walk.out()};
-                } else if (byte != line_feed) {  // a NUL
+                } else {  // a NUL
                     return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
                 }
                 walk.line_end_at(at, next);
                 if (walk.out() + room > out_limit)
                     return {walk_end::reason::output_full, next, walk.out()};
-            } else if ((code_ends >> bit & 1) != 0) {
-                walk.code_end_at(at);
             } else if ((words >> bit & 1) != 0) {
                 walk.keyword_at(at);
+            } else if ((code_ends >> bit & 1) != 0) {
+                walk.code_end_at(at);
             } else if (is_quote(static_cast<unsigned char>(text[at]))) {
                 // The marks in a constant written whole are done with; the
                 // loop takes away the one of this quote.
-                const std::size_t past = walk.quote_at(at, end);
+                const std::size_t past = walk.quote_at(at);
                 if (past - base < 64)
                     events = (events & ~bits_below(past - base)) | (std::uint64_t{1} << bit);
             } else {
-                walk.directive_at(at, end);
+                walk.directive_at(at);
             }
         }
     }
@@ -339,4 +316,41 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
         return {walk_end::reason::text_ended, walk.line(), walk.line_out()};
     walk.line_end_at(end, end);
     return {walk_end::reason::text_ended, end, walk.out()};
+}
+
+template <case_mode Mode>
+walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
+                             char* out, const char* out_limit)
+{
+    return walk_lines<Mode>(source, begin, end, input_ended, out, out_limit);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QCONV_PORTABLE)
+#define QCONV_WALK_VARIANTS 1
+// The walk built for processors with AVX2 and BMI2, which shift by a
+// register and clear the lowest set bit in one instruction each, and copy
+// with three-operand moves.
+template <case_mode Mode>
+[[gnu::target("avx2,bmi,bmi2,lzcnt")]] walk_end walk_lines_avx2(const line_source& source, std::size_t begin,
+                                                                std::size_t end, bool input_ended, char* out,
+                                                                const char* out_limit)
+{
+    return walk_lines<Mode>(source, begin, end, input_ended, out, out_limit);
+}
+#endif
+
+}  // namespace
+
+walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended, char* out,
+                       const char* out_limit)
+{
+    const bool exact = source.mode == case_mode::exact;
+#ifdef QCONV_WALK_VARIANTS
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    if (avx2)
+        return exact ? walk_lines_avx2<case_mode::exact>(source, begin, end, input_ended, out, out_limit)
+                     : walk_lines_avx2<case_mode::folded>(source, begin, end, input_ended, out, out_limit);
+#endif
+    return exact ? walk_lines_baseline<case_mode::exact>(source, begin, end, input_ended, out, out_limit)
+                 : walk_lines_baseline<case_mode::folded>(source, begin, end, input_ended, out, out_limit);
 }

@@ -30,7 +30,8 @@ TEST(Lexical, ClassifierMarksWhatTheScalarRulesSay)
         EXPECT_EQ(bit(marks->text_stop, at), stops_text(byte)) << int(byte);
         EXPECT_EQ(bit(marks->code_end, at), ends_code(byte)) << int(byte);
         EXPECT_EQ(bit(marks->identifier, at), is_identifier_char(byte)) << int(byte);
-        EXPECT_EQ(bit(marks->key_letter, at), is_key_letter(byte)) << int(byte);
+        const bool word_start = at == 0 || !is_identifier_char(static_cast<unsigned char>(text[at - 1]));
+        EXPECT_EQ(bit(marks->key_start, at), is_key_letter(byte) && word_start) << int(byte);
         EXPECT_EQ(bit(marks->special, at), is_quote(byte) || may_begin_directive(byte)) << int(byte);
     }
 }

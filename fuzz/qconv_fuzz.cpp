@@ -2,16 +2,22 @@
 // the whole output must be the reference's, however the input is split into
 // blocks.
 //
-// The first byte picks the case mode (bit 0) and the block sizes (the other
-// seven bits seed them); the rest is the input. It is converted three times:
-// in blocks of pseudo-random sizes handed over with convert(bytes); in
-// blocks written into space() with flushes between them, as the program
-// reads a file; and in one block.
+// The first byte picks the case mode (bit 0), whether the input begins with
+// a long run of filler (bit 1), that filler's byte (bit 2: "x", else a
+// space) and the block sizes (the other bits seed them). With filler, the
+// second byte is how far into the rest of the input the first read fills:
+// 65535 bytes less that many are filler, so that a short input puts what it
+// likes at the end of a full read. The rest is the input.
+//
+// It is converted three times: in blocks of pseudo-random sizes handed over
+// with convert(bytes); in blocks written into space() with flushes between
+// them, as the program reads a file; and in one block.
 #include "convert/converter.h"
 #include "reference_conversion.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,12 +32,14 @@ public:
     std::string bytes;
 };
 
-// The converter is large: one for every run.
+// The converter is large: made once, used by every run.
 converter& the_converter()
 {
     static const auto conversion = std::make_unique<converter>();
     return *conversion;
 }
+
+constexpr std::size_t read_size = 65535;  // bytes one read stores at most
 
 void check(bool holds)
 {
@@ -39,8 +47,28 @@ void check(bool holds)
         std::abort();
 }
 
-// Block sizes from 1 to 70000, most of them small: a boundary lands inside
-// short lines as often as a block crosses a piece.
+// Stops with where two outputs first differ and the bytes around it.
+void check_same(const std::string& actual, const std::string& expected, const char* what)
+{
+    if (actual == expected)
+        return;
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+    const std::size_t from = at < 16 ? 0 : at - 16;
+    const auto show = [from](const char* name, const std::string& bytes) {
+        std::fprintf(stderr, "%s (%zu bytes):", name, bytes.size());
+        for (std::size_t i = from; i < bytes.size() && i < from + 48; ++i)
+            std::fprintf(stderr, " %02x", static_cast<unsigned char>(bytes[i]));
+        std::fprintf(stderr, "\n");
+    };
+    std::fprintf(stderr, "%s: first difference at byte %zu; the bytes from %zu:\n", what, at, from);
+    show("expected", expected);
+    show("actual  ", actual);
+    std::abort();
+}
+
+// Block sizes from 1 to 70000, most of them small, so that block ends fall
+// inside short lines and now and then a block holds a whole read.
 class block_sizes {
 public:
     explicit block_sizes(unsigned seed) : state_(0x9E3779B97F4A7C15 * (seed + 1)) {}
@@ -96,7 +124,7 @@ std::string through_space(std::span<const char> input, case_mode mode, unsigned 
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(mode, sink);
-    block_sizes sizes(seed + 128);
+    block_sizes sizes(seed + 0x10000);
     while (!input.empty() && !conversion.ended()) {
         const std::span<char> room = conversion.space();
         check(room.size() >= converter::block_size);
@@ -119,14 +147,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool exact = (data[0] & 1) != 0;
     const case_mode mode = exact ? case_mode::exact : case_mode::folded;
-    const unsigned seed = data[0] >> 1;
-    const std::span<const char> input(reinterpret_cast<const char*>(data + 1), size - 1);
+    unsigned seed = data[0] >> 3;
+    std::string input;
+    std::size_t header = 1;
+    if ((data[0] & 2) != 0 && size > 1) {
+        const std::size_t rest_in_read = data[1];
+        input.assign(read_size - rest_in_read, (data[0] & 4) != 0 ? 'x' : ' ');
+        seed |= static_cast<unsigned>(rest_in_read) << 5;
+        header = 2;
+    }
+    input.append(reinterpret_cast<const char*>(data + header), size - header);
 
-    const reference_result expected = reference_output(std::string(input.begin(), input.end()), exact);
+    const reference_result expected = reference_output(input, exact);
 
     bool ended = false;
     const std::string output = in_blocks(input, mode, seed, ended);
-    check(output == expected.output);
+    check_same(output, expected.output, "in blocks");
     // The input has ended for good exactly where a read met a 0x1A first.
     check(ended == expected.ended_by_end_of_text);
 
@@ -134,13 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1))
         check(at + 1 < output.size() && output[at + 1] == '\n');
 
-    check(through_space(input, mode, seed) == output);
+    check_same(through_space(input, mode, seed), output, "through space()");
 
     string_sink whole;
     converter& conversion = the_converter();
     conversion.start(mode, whole);
     conversion.convert(input);
     conversion.finish();
-    check(whole.bytes == output);
+    check_same(whole.bytes, output, "in one block");
     return 0;
 }
