@@ -82,6 +82,21 @@ static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
     return length;
 }
 
+// The bits below n, for n below 64.
+[[gnu::always_inline]] inline std::uint64_t low_bits(std::size_t n)
+{
+    return (std::uint64_t{1} << n) - 1;
+}
+
+// The marks of 64 bytes, from base on.
+struct word_marks {
+    std::size_t base;
+    std::uint64_t stops;
+    std::uint64_t code_ends;
+    std::uint64_t words;  // key letters that begin a word
+    std::uint64_t specials;
+};
+
 // The walk: the state of the line under way, and the rules that change it.
 template <case_mode Mode>
 class line_walk {
@@ -165,22 +180,34 @@ public:
     // comes down to it. Returns where the walk goes on: past the constant
     // when its text holds nothing for the rules (no "#", no end of the code
     // part, no word that may be a keyword), otherwise at the next mark.
-    [[gnu::always_inline]] std::size_t quote_at(std::size_t at)
+    [[gnu::always_inline]] std::size_t quote_at(std::size_t at, const word_marks& in_hand)
     {
-        copy_to(at);
         if (at == closing_) {
+            copy_to(at);
             copied_ = at + 1;
             closing_ = none;
             return at + 1;
         }
-        if (!opens_constant(line_out_, out_))
+        // Text not yet written is written as it is: the character it ends
+        // with is the output's to be.
+        if (copied_ < at ? text_[at - 1] != 'H' : !opens_constant(line_out_, out_))
             return at + 1;
+        copy_to(at);
+        // The marks of the text that may be the constant's, from the word
+        // in hand when they all lie in it.
+        constexpr std::size_t farthest = 2 * longest_constant + 1;
         const std::size_t from = at + 1;
-        const std::uint64_t within = bits_below(2 * longest_constant + 1);
-        const std::uint64_t specials = bits_at(marks_.special, from) & within;
-        const std::uint64_t stops = bits_at(marks_.text_stop, from) & within;
-        const std::uint64_t before_stop = (stops & (~stops + 1)) - 1;  // the bits below the line's end
-        std::uint64_t quotes = specials & before_stop;
+        const std::size_t offset = from - in_hand.base;
+        word_marks ahead;
+        if (offset + farthest <= 64) {
+            ahead = {from, in_hand.stops >> offset, in_hand.code_ends >> offset, in_hand.words >> offset,
+                     in_hand.specials >> offset};
+        } else {
+            ahead = {from, bits_at(marks_.text_stop, from), bits_at(marks_.code_end, from),
+                     bits_at(marks_.key_start, from), bits_at(marks_.special, from)};
+        }
+        const std::uint64_t before_stop = (ahead.stops & (~ahead.stops + 1)) - 1;  // the bits before the line's end
+        std::uint64_t quotes = ahead.specials & before_stop & low_bits(farthest);
         std::size_t next = from + static_cast<std::size_t>(std::countr_zero(quotes));
         bool plain = true;
         while (quotes != 0 && !is_quote(static_cast<unsigned char>(text_[next]))) {
@@ -191,15 +218,15 @@ public:
         if (quotes == 0)
             return at + 1;
         std::size_t length = next - from;
-        const std::uint64_t inside = bits_below(length);
-        const bool words = !code_over_ && (bits_at(marks_.key_start, from) & inside) != 0;
+        const std::uint64_t inside = low_bits(length);
+        const bool words = !code_over_ && (ahead.words & inside) != 0;
         if (words)
             length = converted_length(text_, marks_, from, next, Mode);
         if (length > longest_constant)
             return at + 1;
         out_ = begin_constant(out_);
         copied_ = from;
-        if (!plain || words || (bits_at(marks_.code_end, from) & inside) != 0) {
+        if (!plain || words || (ahead.code_ends & inside) != 0) {
             closing_ = next;
             return from;
         }
@@ -254,17 +281,19 @@ template <case_mode Mode>
         // reading rules, in pieces; so is one that comes near it.
         if (base + 63 - walk.line() > source.longest)
             return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
-        const std::uint64_t stops = bits_at(marks.text_stop, base);
-        const std::uint64_t code_ends = bits_at(marks.code_end, base);
-        std::uint64_t words = bits_at(marks.key_start, base);
-        std::uint64_t events = stops | code_ends | words | bits_at(marks.special, base);
+        word_marks in_hand{base, bits_at(marks.text_stop, base), bits_at(marks.code_end, base),
+                           bits_at(marks.key_start, base), bits_at(marks.special, base)};
+        const std::uint64_t stops = in_hand.stops;
+        const std::uint64_t code_ends = in_hand.code_ends;
+        std::uint64_t events = stops | code_ends | in_hand.words | in_hand.specials;
         if (base <= begin) {
             // A read is converted on its own: a word begins where it begins.
             const std::uint64_t first = std::uint64_t{1} << (begin - base);
             if ((bits_at(marks.key_start, begin) & 1) == 0 && is_key_letter(static_cast<unsigned char>(text[begin])))
-                words |= first;
-            events = (events | words) & ~(first - 1);
+                in_hand.words |= first;
+            events = (events | in_hand.words) & ~(first - 1);
         }
+        const std::uint64_t words = in_hand.words;
         if (end - base < 64)
             events &= bits_below(end - base);
         for (; events != 0; events &= events - 1) {
@@ -293,14 +322,14 @@ template <case_mode Mode>
                     return {walk_end::reason::output_full, next, walk.out()};
             } else if ((words >> bit & 1) != 0) {
                 walk.keyword_at(at);
-            } else if ((code_ends >> bit & 1) != 0) {
-                walk.code_end_at(at);
             } else if (is_quote(static_cast<unsigned char>(text[at]))) {
                 // The marks in a constant written whole are done with; the
                 // loop takes away the one of this quote.
-                const std::size_t past = walk.quote_at(at);
-                if (past - base < 64)
-                    events = (events & ~bits_below(past - base)) | (std::uint64_t{1} << bit);
+                const std::size_t past = walk.quote_at(at, in_hand);
+                if (past > at + 1 && past - base < 64)
+                    events = (events & ~low_bits(past - base)) | (std::uint64_t{1} << bit);
+            } else if ((code_ends >> bit & 1) != 0) {
+                walk.code_end_at(at);
             } else {
                 walk.directive_at(at);
             }

@@ -41,6 +41,7 @@ inline constexpr substitution keyword_table[] = {
 };
 // clang-format on
 
+inline constexpr std::size_t shortest_keyword = 2;
 inline constexpr std::size_t longest_keyword = 8;
 
 // A keyword's target form, padded to eight bytes so that it is stored at once.
@@ -118,6 +119,14 @@ constexpr slots make_slots(case_mode mode)
 inline constexpr slots folded_slots = make_slots(case_mode::folded);
 inline constexpr slots exact_slots = make_slots(case_mode::exact);
 
+// For each word length, the mask of its bytes, each cut to seven bits.
+inline constexpr auto word_masks = [] {
+    std::array<packed_chars, longest_keyword + 1> masks{};
+    for (std::size_t length = 1; length <= longest_keyword; ++length)
+        masks[length] = seven_bits_packed(~packed_chars{0} >> (64 - 8 * length));
+    return masks;
+}();
+
 inline constexpr auto keywords = [] {
     std::array<keyword, pair_count> result{};
     for (std::size_t pair = 0; pair < pair_count; ++pair) {
@@ -136,7 +145,8 @@ inline constexpr auto keywords = [] {
 static_assert([] {
     for (std::size_t pair = 0; pair < pair_count; ++pair)
         if (!is_key_letter(static_cast<unsigned char>(keyword_table[pair].key[0])) ||
-            std::string_view(keyword_table[pair].key).size() > longest_keyword)
+            std::string_view(keyword_table[pair].key).size() > longest_keyword ||
+            std::string_view(keyword_table[pair].key).size() < shortest_keyword)
             return false;
     return true;
 }());
@@ -148,16 +158,15 @@ static_assert([] {
 inline const keyword* find_keyword(const char* text, std::size_t length, case_mode mode)
 {
     using namespace keyword_lookup;
-    if (length == 0 || length > longest_keyword)
+    if (length - shortest_keyword > longest_keyword - shortest_keyword)  // a shorter one wraps around
         return nullptr;
     packed_chars word;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&word, text, sizeof word);
-        word &= ~packed_chars{0} >> (64 - 8 * length);
+        word &= word_masks[length];
     } else {
-        word = pack(std::string_view(text, length));
+        word = seven_bits_packed(pack(std::string_view(text, length)));
     }
-    word = seven_bits_packed(word);
     const slots& table = mode == case_mode::exact ? exact_slots : folded_slots;
     if (mode == case_mode::folded)
         word = fold_word_packed(word);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__AVX2__) && !defined(QCONV_PORTABLE)
 #define QCONV_VECTOR_AVX2 1
@@ -225,12 +226,14 @@ inline namespace QCONV_VECTOR_UNIT {
 // The one way text is copied: a block at a time, the first one whatever the
 // count (most counts fit one). It reads up to width bytes past from + count
 // and writes as far past to + count; the buffers leave room for both, and
-// whatever lands past the end is written over next.
+// whatever lands past the end is written over next. A copy of a fixed size
+// is left to the compiler, which uses the widest registers the code it
+// builds may use.
 inline void copy(char* to, const char* from, std::size_t count)
 {
-    store(to, load(from));
+    std::memcpy(to, from, width);
     for (std::size_t at = width; at < count; at += width)
-        store(to + at, load(from + at));
+        std::memcpy(to + at, from + at, width);
 }
 
 }  // namespace QCONV_VECTOR_UNIT
