@@ -17,9 +17,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <span>
 #include <string>
@@ -52,23 +52,28 @@ void check_same(const std::string& actual, const std::string& expected, const ch
 {
     if (actual == expected)
         return;
-    const std::size_t at = static_cast<std::size_t>(
+    const auto at = static_cast<std::size_t>(
         std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
     const std::size_t from = at < 16 ? 0 : at - 16;
-    const auto show = [from](const char* name, const std::string& bytes) {
-        std::fprintf(stderr, "%s (%zu bytes):", name, bytes.size());
-        for (std::size_t i = from; i < bytes.size() && i < from + 48; ++i)
-            std::fprintf(stderr, " %02x", static_cast<unsigned char>(bytes[i]));
-        std::fprintf(stderr, "\n");
+    const auto bytes_from = [from](const std::string& bytes) {
+        std::string hex;
+        for (std::size_t i = from; i < bytes.size() && i < from + 48; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            hex += ' ';
+            hex += "0123456789abcdef"[byte >> 4];
+            hex += "0123456789abcdef"[byte & 15];
+        }
+        return hex;
     };
-    std::fprintf(stderr, "%s: first difference at byte %zu; the bytes from %zu:\n", what, at, from);
-    show("expected", expected);
-    show("actual  ", actual);
+    std::cerr << what << ": the output differs first at byte " << at << "; from byte " << from << ":\n"
+              << "expected (" << expected.size() << " bytes):" << bytes_from(expected) << "\n"
+              << "actual   (" << actual.size() << " bytes):" << bytes_from(actual) << "\n";
     std::abort();
 }
 
 // Block sizes from 1 to 70000, most of them small, so that block ends fall
-// inside short lines and now and then a block holds a whole read.
+// inside short lines; and some about as long as a read, so that the first of
+// them ends near where a long first line is cut.
 class block_sizes {
 public:
     explicit block_sizes(unsigned seed) : state_(0x9E3779B97F4A7C15 * (seed + 1)) {}
@@ -90,7 +95,7 @@ public:
         case 5:
             return 1 + r % 5000;
         case 6:
-            return 60000 + r % 10001;  // around a piece
+            return read_size - 8 + r % 17;  // about as long as a read
         default:
             return 1 + r % 70000;
         }
