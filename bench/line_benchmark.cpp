@@ -1,28 +1,42 @@
-// The conversion of one line, for the line shapes that fill include files.
-#include "convert/identifier_pass.h"
-#include "convert/line_buffer.h"
-#include "convert/shared_state.h"
+// The conversion of the line shapes that fill include files, many of a kind
+// in a row, as the converter meets them in a block.
+#include "convert/converter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
+class counting_sink final : public byte_sink {
+public:
+    void write(const char*, std::size_t size) override { written += size; }
+    std::size_t written = 0;
+};
+
 void convert(benchmark::State& state, const char* line)
 {
-    const std::size_t length = std::strlen(line);
+    constexpr int lines = 1000;
+    std::string block;
+    for (int i = 0; i < lines; ++i)
+        block += std::string(line) + "\n";
+    static const auto conversion = std::make_unique<converter>();
+    counting_sink sink;
     for (auto _ : state) {
-        std::memcpy(line_buffer, line, length + 1);
-        convert_line();
-        benchmark::DoNotOptimize(line_buffer);
+        conversion->start(case_mode::folded, sink);
+        conversion->convert(block);
+        conversion->finish();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+    benchmark::DoNotOptimize(sink.written);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(block.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(convert, equate, "STATUS                       EQU     H'0003'");
+BENCHMARK_CAPTURE(convert, equate, "STATUS_RP0        EQU H'0003'");
+BENCHMARK_CAPTURE(convert, short_equate, "A EQU H'1F'");
 BENCHMARK_CAPTURE(convert, equate_with_comment, "RP0          EQU  H'0005'          ; bank select bits");
 BENCHMARK_CAPTURE(convert, comment, "; This file declares the register files, the bits of the special registers");
 BENCHMARK_CAPTURE(convert, directive, "        IFNDEF __QX18");

@@ -21,16 +21,16 @@ void converter::start(case_mode mode, byte_sink& sink)
 
 std::span<char> converter::space()
 {
-    // What is left unconverted is less than a piece and a CR; it moves to
-    // the front when the next block would not fit behind it.
+    // What is left unconverted, at most a piece and a CR (a line waiting for
+    // its end), moves to the front: each block is read into the same memory.
     static_assert(piece_size + 1 + block_size <= marked_bytes_max);
-    if (marked_bytes_max - end_ < block_size) {
+    if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
         classified_ = 0;
     }
-    return {input_ + end_, marked_bytes_max - end_};
+    return {input_ + end_, block_size};
 }
 
 void converter::convert(std::size_t size)
@@ -38,12 +38,18 @@ void converter::convert(std::size_t size)
     if (ended_)
         return;
     end_ += size;
-    // The NUL bytes past the end are classified too: the walk reads their
-    // marks. The block that held the old end is classified again.
+    classify_input();
+    convert_input(false);
+}
+
+// Classifies what is new in the input, and what has moved. The NUL bytes
+// past the end are classified too: the walk reads their marks. The block
+// that held the old end is classified again.
+void converter::classify_input()
+{
     std::memset(input_ + end_, 0, 2 * vec::width);
     classify(input_, classified_ / vec::width * vec::width, end_ + vec::width, input_marks_);
     classified_ = end_;
-    convert_input(false);
 }
 
 void converter::convert(std::span<const char> bytes)
@@ -59,6 +65,8 @@ void converter::convert(std::span<const char> bytes)
 
 void converter::finish()
 {
+    if (!ended_ && classified_ != end_)
+        classify_input();  // what was left has moved since
     convert_input(true);
     if (line_open_) {
         std::memcpy(output_ + used_, line_end.data(), line_end.size());

@@ -27,7 +27,7 @@ public:
     // Begins the conversion of an input. The sink stays in use until finish.
     void start(case_mode mode, byte_sink& sink);
 
-    // Room for the next block of input, at least block_size bytes: fill as
+    // Room for the next block of input, block_size bytes: fill as
     // much of it as there is, then hand the bytes over with convert(size).
     std::span<char> space();
     void convert(std::size_t size);
@@ -47,6 +47,7 @@ public:
     bool ended() const { return ended_; }
 
 private:
+    void classify_input();
     void convert_input(bool input_ended);
     void convert_piece();
 

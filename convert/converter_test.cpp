@@ -118,6 +118,19 @@ TEST(Converter, RandomLinesInRandomBlocks)
     }
 }
 
+TEST(Converter, TheLastLineIsConvertedAfterAnEmptyRead)
+{
+    // As a file is read: space() is asked for once more, and the read finds
+    // the end of the file.
+    string_sink sink;
+    converter& conversion = the_converter();
+    conversion.start(case_mode::folded, sink);
+    conversion.convert(std::span<const char>("list\nendif H'1F'", 17));
+    (void)conversion.space();
+    conversion.finish();
+    EXPECT_EQ(sink.bytes, ".list\r\n.endif 0x1F\r\n");
+}
+
 TEST(Converter, NothingAfterTheEndOfTextIsConverted)
 {
     string_sink sink;
