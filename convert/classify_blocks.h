@@ -21,19 +21,24 @@ inline void put_bits(std::uint8_t* bits, std::size_t at, std::uint32_t block_bit
 
 inline void classify_blocks(const char* text, std::size_t from, std::size_t count, text_marks& marks)
 {
-    // Whether the byte before the block is an identifier character.
-    std::uint32_t identifier_before = from > 0 ? (marks.identifier[(from - 1) / 8] >> ((from - 1) % 8)) & 1 : 0;
+    // Two runs over the blocks: each run's constants fit the registers,
+    // which those of both together would not.
     for (std::size_t at = from; at < count; at += width) {
         const block bytes = load(text + at);
         const block seven = seven_bits(bytes);
-        const std::uint32_t identifier = bits(identifier_chars(seven));
         put_bits(marks.text_stop, at, bits(text_stops(bytes)));
         put_bits(marks.code_end, at, bits(code_ends(seven)));
+        put_bits(marks.special, at, bits(quotes(bytes) | directive_starts(seven)));
+    }
+    // Whether the byte before the block is an identifier character.
+    std::uint32_t identifier_before = from > 0 ? (marks.identifier[(from - 1) / 8] >> ((from - 1) % 8)) & 1 : 0;
+    for (std::size_t at = from; at < count; at += width) {
+        const block seven = seven_bits(load(text + at));
+        const std::uint32_t identifier = bits(identifier_chars(seven));
         put_bits(marks.identifier, at, identifier);
         // A word begins where no identifier character stands before it.
         put_bits(marks.key_start, at, bits(key_letters(seven)) & ~((identifier << 1) | identifier_before));
         identifier_before = identifier >> 31;
-        put_bits(marks.special, at, bits(quotes(bytes) | directive_starts(seven)));
     }
 }
 

@@ -46,10 +46,10 @@ static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
             out[at - from] = range_separator;
 }
 
-// The identifier that begins at at, as far as a keyword could go.
+// The identifier that begins at at; the first window_bits of its length are sure.
 [[gnu::always_inline]] inline std::size_t word_length(const text_marks& marks, std::size_t at)
 {
-    return std::min<std::size_t>(std::countr_one(bits_at(marks.identifier, at)), longest_keyword + 1);
+    return static_cast<std::size_t>(std::countr_one(bits_at(marks.identifier, at)));
 }
 
 // Directives: the pair whose key stands at the "#" at at with at least one
@@ -274,13 +274,15 @@ template <case_mode Mode>
     const text_marks& marks = source.marks;
     const std::size_t room = converted_room(source.longest);
     line_walk<Mode> walk(source, begin, out);
-    if (out + room > out_limit)
-        return {walk_end::reason::output_full, begin, out};
     for (std::size_t base = begin / 64 * 64; base < end; base += 64) {
         // A line that may pass its longest in these 64 bytes is read by the
         // reading rules, in pieces; so is one that comes near it.
         if (base + 63 - walk.line() > source.longest)
             return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+        // These 64 bytes write less than a line's room: the line under way
+        // starts again after the output is handed on, if there is no room.
+        if (walk.out() + room > out_limit)
+            return {walk_end::reason::output_full, walk.line(), walk.line_out()};
         word_marks in_hand{base, bits_at(marks.text_stop, base), bits_at(marks.code_end, base),
                            bits_at(marks.key_start, base), bits_at(marks.special, base)};
         const std::uint64_t stops = in_hand.stops;
@@ -318,8 +320,6 @@ template <case_mode Mode>
                     return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
                 }
                 walk.line_end_at(at, next);
-                if (walk.out() + room > out_limit)
-                    return {walk_end::reason::output_full, next, walk.out()};
             } else if ((words >> bit & 1) != 0) {
                 walk.keyword_at(at);
             } else if (is_quote(static_cast<unsigned char>(text[at]))) {
