@@ -268,20 +268,19 @@ private:
 // for two kinds of processor below.
 template <case_mode Mode>
 [[gnu::always_inline]] inline walk_end walk_lines(const line_source& source, std::size_t begin, std::size_t end,
-                                                  bool input_ended, char* out, const char* out_limit)
+                                                  bool input_ended, const output_space& out)
 {
     const char* const text = source.text;
     const text_marks& marks = source.marks;
-    const std::size_t room = converted_room(source.longest);
-    line_walk<Mode> walk(source, begin, out);
+    line_walk<Mode> walk(source, begin, out.at);
     for (std::size_t base = begin / 64 * 64; base < end; base += 64) {
         // A line that may pass its longest in these 64 bytes is read by the
         // reading rules, in pieces; so is one that comes near it.
         if (base + 63 - walk.line() > source.longest)
             return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
-        // These 64 bytes write less than a line's room: the line under way
-        // starts again after the output is handed on, if there is no room.
-        if (walk.out() + room > out_limit)
+        // Full enough: the lines before the one under way are handed on, and
+        // that one is converted again.
+        if (walk.out() > out.fill_to && walk.line_out() != out.begin)
             return {walk_end::reason::output_full, walk.line(), walk.line_out()};
         word_marks in_hand{base, bits_at(marks.text_stop, base), bits_at(marks.code_end, base),
                            bits_at(marks.key_start, base), bits_at(marks.special, base)};
@@ -349,9 +348,9 @@ template <case_mode Mode>
 
 template <case_mode Mode>
 walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
-                             char* out, const char* out_limit)
+                             const output_space& out)
 {
-    return walk_lines<Mode>(source, begin, end, input_ended, out, out_limit);
+    return walk_lines<Mode>(source, begin, end, input_ended, out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(QCONV_PORTABLE)
@@ -361,25 +360,25 @@ walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::
 // with three-operand moves.
 template <case_mode Mode>
 [[gnu::target("avx2,bmi,bmi2,lzcnt")]] walk_end walk_lines_avx2(const line_source& source, std::size_t begin,
-                                                                std::size_t end, bool input_ended, char* out,
-                                                                const char* out_limit)
+                                                                std::size_t end, bool input_ended,
+                                                                const output_space& out)
 {
-    return walk_lines<Mode>(source, begin, end, input_ended, out, out_limit);
+    return walk_lines<Mode>(source, begin, end, input_ended, out);
 }
 #endif
 
 }  // namespace
 
-walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended, char* out,
-                       const char* out_limit)
+walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
+                       const output_space& out)
 {
     const bool exact = source.mode == case_mode::exact;
 #ifdef QCONV_WALK_VARIANTS
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     if (avx2)
-        return exact ? walk_lines_avx2<case_mode::exact>(source, begin, end, input_ended, out, out_limit)
-                     : walk_lines_avx2<case_mode::folded>(source, begin, end, input_ended, out, out_limit);
+        return exact ? walk_lines_avx2<case_mode::exact>(source, begin, end, input_ended, out)
+                     : walk_lines_avx2<case_mode::folded>(source, begin, end, input_ended, out);
 #endif
-    return exact ? walk_lines_baseline<case_mode::exact>(source, begin, end, input_ended, out, out_limit)
-                 : walk_lines_baseline<case_mode::folded>(source, begin, end, input_ended, out, out_limit);
+    return exact ? walk_lines_baseline<case_mode::exact>(source, begin, end, input_ended, out)
+                 : walk_lines_baseline<case_mode::folded>(source, begin, end, input_ended, out);
 }

@@ -26,12 +26,21 @@ constexpr std::size_t converted_room(std::size_t length)
     return length + length / 3 + 1 + 2 + vec::width;
 }
 
+// Where the walk writes: at `at`, in a buffer that begins at begin. When
+// the output has passed fill_to, the lines before the line under way are
+// handed on; the buffer holds converted_room(longest) bytes past fill_to.
+struct output_space {
+    char* begin;
+    char* at;
+    const char* fill_to;
+};
+
 // Where and why the walk stopped.
 struct walk_end {
     enum class reason {
         text_ended,     // the text ran out; a line not yet complete begins at `at`
         reading_rules,  // the line at `at` is not plain: the reading rules take it
-        output_full,    // no room for another line: go on from `at`
+        output_full,    // the output is full enough to hand on: go on from `at`
         input_ended,    // a 0x1A began a read: nothing from `at` on is converted
     };
     reason why;
@@ -40,8 +49,7 @@ struct walk_end {
 };
 
 // Converts the lines of text[begin, end), each followed by a line end, into
-// out, and stops before a line that may not fit before out_limit. When
-// input_ended, what follows the last line end is a line too. The marks must
-// hold vec::width bytes past end (as NUL bytes do).
-walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended, char* out,
-                       const char* out_limit);
+// out. When input_ended, what follows the last line end is a line too. The
+// marks must hold vec::width bytes past end (as NUL bytes do).
+walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
+                       const output_space& out);

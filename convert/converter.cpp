@@ -103,7 +103,7 @@ void converter::convert_input(bool input_ended)
             return;
         char* const out = output_ + used_;
         const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_,
-                                              input_ended, out, output_ + output_size);
+                                              input_ended, {output_, out, output_ + block_size});
         if (walked.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(walked.out - output_);
@@ -128,12 +128,12 @@ void converter::convert_input(bool input_ended)
 // A piece that the reading rules gave is a plain line of its own.
 void converter::convert_piece()
 {
-    if (used_ + converted_room(piece_size) > output_size)
+    if (used_ > block_size)
         flush();
     const std::size_t length = pieces_.length();
     classify(pieces_.text(), 0, length + 1 + vec::width, piece_marks_);
     const walk_end walked = convert_lines({pieces_.text(), piece_marks_, mode_, piece_size}, 0, length + 1, true,
-                                          output_ + used_, output_ + output_size);
+                                          {output_ + used_, output_ + used_, output_ + block_size});
     used_ = static_cast<std::size_t>(walked.out - output_);
     line_open_ = !pieces_.ends_line();
     if (line_open_)
