@@ -117,7 +117,7 @@ public:
     [[gnu::always_inline]] void copy_to(std::size_t end)
     {
         vec::copy(out_, text_ + copied_, end - copied_);
-        if (in_ranges_) [[unlikely]] {
+        if ((flags_ & in_ranges) != 0) [[unlikely]] {
             const std::size_t from = std::max(copied_, ranges_from_);
             rewrite_ranges(text_, from, end, out_ + (from - copied_));
         }
@@ -129,7 +129,7 @@ public:
     // after __badram the ranges of the code part take ":".
     [[gnu::always_inline]] void keyword_at(std::size_t at)
     {
-        if (code_over_)
+        if ((flags_ & past_code) != 0)
             return;
         const std::size_t length = word_length(marks_, at);
         const keyword* found = find_keyword(text_ + at, length, Mode);
@@ -139,8 +139,8 @@ public:
         std::memcpy(out_, found->replacement, sizeof found->replacement);
         out_ += found->length;
         copied_ = at + length;
-        if (found->rewrites_ranges && !in_ranges_) {
-            in_ranges_ = true;
+        if (found->rewrites_ranges && (flags_ & in_ranges) == 0) {
+            flags_ |= in_ranges;
             ranges_from_ = copied_;
         }
     }
@@ -149,19 +149,19 @@ public:
     // first ";" byte itself.
     [[gnu::always_inline]] void code_end_at(std::size_t at)
     {
-        semicolon_ = semicolon_ || text_[at] == ';';
-        if (code_over_)
+        if (text_[at] == ';')
+            flags_ |= past_semicolon;
+        if ((flags_ & past_code) != 0)
             return;
-        if (in_ranges_)
+        if ((flags_ & in_ranges) != 0)
             copy_to(at);
-        code_over_ = true;
-        in_ranges_ = false;
+        flags_ = (flags_ | past_code) & ~in_ranges;
     }
 
     // Directives: a key before the first ";" with a character after it.
     [[gnu::always_inline]] void directive_at(std::size_t at)
     {
-        if (semicolon_)
+        if ((flags_ & past_semicolon) != 0)
             return;
         const substitution* found = ::directive_at(text_, marks_, at, Mode);
         if (found == nullptr)
@@ -177,21 +177,22 @@ public:
     // characters between them once their keywords are replaced, become 0x;
     // the closing quote is dropped. A keyword that shortens the text takes
     // three characters and one apart, so that more than twice that never
-    // comes down to it. Returns where the walk goes on: past the constant
-    // when its text holds nothing for the rules (no "#", no end of the code
-    // part, no word that may be a keyword), otherwise at the next mark.
-    [[gnu::always_inline]] std::size_t quote_at(std::size_t at, const word_marks& in_hand)
+    // comes down to it. A constant whose text holds nothing for the rules
+    // (no "#", no end of the code part, no word that may be a keyword) is
+    // written at once, closing quote and all; otherwise the walk goes on to
+    // the marks in it.
+    [[gnu::always_inline]] void quote_at(std::size_t at, const word_marks& in_hand)
     {
         if (at == closing_) {
             copy_to(at);
             copied_ = at + 1;
             closing_ = none;
-            return at + 1;
+            return;
         }
         // Text not yet written is written as it is: the character it ends
         // with is the output's to be.
         if (copied_ < at ? text_[at - 1] != 'H' : !opens_constant(line_out_, out_))
-            return at + 1;
+            return;
         copy_to(at);
         // The marks of the text that may be the constant's, from the word
         // in hand when they all lie in it.
@@ -216,23 +217,22 @@ public:
             next = from + static_cast<std::size_t>(std::countr_zero(quotes));
         }
         if (quotes == 0)
-            return at + 1;
+            return;
         std::size_t length = next - from;
         const std::uint64_t inside = low_bits(length);
-        const bool words = !code_over_ && (ahead.words & inside) != 0;
+        const bool words = (flags_ & past_code) == 0 && (ahead.words & inside) != 0;
         if (words)
             length = converted_length(text_, marks_, from, next, Mode);
         if (length > longest_constant)
-            return at + 1;
+            return;
         out_ = begin_constant(out_);
         copied_ = from;
         if (!plain || words || (ahead.code_ends & inside) != 0) {
             closing_ = next;
-            return from;
+            return;
         }
         copy_to(next);
         copied_ = next + 1;
-        return next + 1;
     }
 
     // The line ends at at; the next begins at next.
@@ -244,9 +244,7 @@ public:
         line_ = next;
         copied_ = next;
         line_out_ = out_;
-        code_over_ = false;
-        semicolon_ = false;
-        in_ranges_ = false;
+        flags_ = 0;
         closing_ = none;
     }
 
@@ -257,9 +255,12 @@ private:
     std::size_t copied_;              // the text before this is written
     char* out_;                       // where the next byte goes
     char* line_out_;                  // where the line's output began
-    bool code_over_ = false;          // past the code part
-    bool semicolon_ = false;          // past the line's first ";": no more directives
-    bool in_ranges_ = false;          // after a __badram, in the code part: "-" becomes ":"
+    enum : unsigned {
+        past_code = 1,       // past the code part
+        past_semicolon = 2,  // past the line's first ";": no more directives
+        in_ranges = 4,       // after a __badram, in the code part: "-" becomes ":"
+    };
+    unsigned flags_ = 0;
     std::size_t ranges_from_ = 0;     // where that began
     std::size_t closing_ = none;      // the closing quote of the constant being written
 };
@@ -322,11 +323,7 @@ template <case_mode Mode>
             } else if ((words >> bit & 1) != 0) {
                 walk.keyword_at(at);
             } else if (is_quote(static_cast<unsigned char>(text[at]))) {
-                // The marks in a constant written whole are done with; the
-                // loop takes away the one of this quote.
-                const std::size_t past = walk.quote_at(at, in_hand);
-                if (past > at + 1 && past - base < 64)
-                    events = (events & ~low_bits(past - base)) | (std::uint64_t{1} << bit);
+                walk.quote_at(at, in_hand);  // a constant written whole is passed as written text
             } else if ((code_ends >> bit & 1) != 0) {
                 walk.code_end_at(at);
             } else {
