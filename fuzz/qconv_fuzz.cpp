@@ -123,16 +123,19 @@ std::string in_blocks(std::span<const char> input, case_mode mode, unsigned seed
 }
 
 // Converted as the program reads a file: each block read into space(),
-// the converted lines flushed now and then.
+// the converted lines flushed now and then, and the read that finds the end
+// of the file asking for space too.
 std::string through_space(std::span<const char> input, case_mode mode, unsigned seed)
 {
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(mode, sink);
     block_sizes sizes(seed + 0x10000);
-    while (!input.empty() && !conversion.ended()) {
+    while (!conversion.ended()) {
         const std::span<char> room = conversion.space();
         check(room.size() >= converter::block_size);
+        if (input.empty())
+            break;
         const std::size_t size = std::min({sizes.next(), input.size(), room.size()});
         std::memcpy(room.data(), input.data(), size);
         conversion.convert(size);
