@@ -7,11 +7,13 @@
 #error "classify_avx2.cpp is built with AVX2"
 #endif
 
-namespace vec::avx2 {
+namespace vec {
+inline namespace avx2 {
 
 void classify_variant(const char* text, std::size_t from, std::size_t count, text_marks& marks)
 {
     classify_blocks(text, from, count, marks);
 }
 
-}  // namespace vec::avx2
+}  // namespace avx2
+}  // namespace vec

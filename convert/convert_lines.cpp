@@ -36,6 +36,7 @@ constexpr bool holds_none_of(const substitution* table, std::string_view bytes)
 // No ";" or NUL, and no "#", quote, "-" or H (with which a constant begins).
 static_assert(holds_none_of(keyword_table, std::string_view(";\0#'-H", 6)));
 static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
+static_assert(std::ranges::all_of(keyword_lookup::keywords, [](const keyword& k) { return k.growth <= 1; }));
 
 // After a __badram, the "-" of text[from, to) become ":" in out, where that
 // text was copied.
@@ -220,8 +221,11 @@ public:
             return;
         std::size_t length = next - from;
         const std::uint64_t inside = low_bits(length);
-        const bool words = (flags_ & past_code) == 0 && (ahead.words & inside) != 0;
-        if (words)
+        const std::uint64_t words_inside = (flags_ & past_code) == 0 ? ahead.words & inside : 0;
+        const bool words = words_inside != 0;
+        // A keyword grows its word by one at most: a text that is short
+        // enough with every word grown needs no counting.
+        if (words && length + static_cast<std::size_t>(std::popcount(words_inside)) > longest_constant)
             length = converted_length(text_, marks_, from, next, Mode);
         if (length > longest_constant)
             return;
@@ -274,15 +278,22 @@ template <case_mode Mode>
     const char* const text = source.text;
     const text_marks& marks = source.marks;
     line_walk<Mode> walk(source, begin, out.at);
-    for (std::size_t base = begin / 64 * 64; base < end; base += 64) {
-        // A line that may pass its longest in these 64 bytes is read by the
-        // reading rules, in pieces; so is one that comes near it.
-        if (base + 63 - walk.line() > source.longest)
-            return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
-        // Full enough: the lines before the one under way are handed on, and
-        // that one is converted again.
-        if (walk.out() > out.fill_to && walk.line_out() != out.begin)
-            return {walk_end::reason::output_full, walk.line(), walk.line_out()};
+    // Checked for every stretch of this many bytes: the output they write
+    // fits a line's room.
+    constexpr std::size_t stretch = 1024;
+    static_assert(stretch <= piece_size - 1);
+    for (std::size_t base = begin / 64 * 64, checked = base; base < end; base += 64) {
+        if (base == checked) {
+            checked += stretch;
+            // A line that may pass its longest in this stretch is read by the
+            // reading rules, in pieces; so is one that comes near it.
+            if (checked - 1 - walk.line() > source.longest)
+                return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+            // Full enough: the lines before the one under way are handed on,
+            // and that one is converted again.
+            if (walk.out() > out.fill_to && walk.line_out() != out.begin)
+                return {walk_end::reason::output_full, walk.line(), walk.line_out()};
+        }
         word_marks in_hand{base, bits_at(marks.text_stop, base), bits_at(marks.code_end, base),
                            bits_at(marks.key_start, base), bits_at(marks.special, base)};
         const std::uint64_t stops = in_hand.stops;
