@@ -180,20 +180,20 @@ public:
     // three characters and one apart, so that more than twice that never
     // comes down to it. A constant whose text holds nothing for the rules
     // (no "#", no end of the code part, no word that may be a keyword) is
-    // written at once, closing quote and all; otherwise the walk goes on to
-    // the marks in it.
-    [[gnu::always_inline]] void quote_at(std::size_t at, const word_marks& in_hand)
+    // written at once, closing quote and all, and its closing quote is
+    // returned; otherwise the walk goes on to the marks in it.
+    [[gnu::always_inline]] std::size_t quote_at(std::size_t at, const word_marks& in_hand)
     {
         if (at == closing_) {
             copy_to(at);
             copied_ = at + 1;
             closing_ = none;
-            return;
+            return none;
         }
         // Text not yet written is written as it is: the character it ends
         // with is the output's to be.
         if (copied_ < at ? text_[at - 1] != 'H' : !opens_constant(line_out_, out_))
-            return;
+            return none;
         copy_to(at);
         // The marks of the text that may be the constant's, from the word
         // in hand when they all lie in it.
@@ -218,7 +218,7 @@ public:
             next = from + static_cast<std::size_t>(std::countr_zero(quotes));
         }
         if (quotes == 0)
-            return;
+            return none;
         std::size_t length = next - from;
         const std::uint64_t inside = low_bits(length);
         const std::uint64_t words_inside = (flags_ & past_code) == 0 ? ahead.words & inside : 0;
@@ -228,15 +228,16 @@ public:
         if (words && length + static_cast<std::size_t>(std::popcount(words_inside)) > longest_constant)
             length = converted_length(text_, marks_, from, next, Mode);
         if (length > longest_constant)
-            return;
+            return none;
         out_ = begin_constant(out_);
         copied_ = from;
         if (!plain || words || (ahead.code_ends & inside) != 0) {
             closing_ = next;
-            return;
+            return none;
         }
         copy_to(next);
         copied_ = next + 1;
+        return next;
     }
 
     // The line ends at at; the next begins at next.
@@ -334,7 +335,9 @@ template <case_mode Mode>
             } else if ((words >> bit & 1) != 0) {
                 walk.keyword_at(at);
             } else if (is_quote(static_cast<unsigned char>(text[at]))) {
-                walk.quote_at(at, in_hand);  // a constant written whole is passed as written text
+                // The closing quote of a constant written whole is done with.
+                if (const std::size_t closing = walk.quote_at(at, in_hand); closing - base < 64)
+                    events &= ~(std::uint64_t{1} << (closing - base));
             } else if ((code_ends >> bit & 1) != 0) {
                 walk.code_end_at(at);
             } else {
