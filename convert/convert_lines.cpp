@@ -364,7 +364,7 @@ walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::
     return walk_lines<Mode>(source, begin, end, input_ended, out);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(QCONV_PORTABLE)
+#ifdef QCONV_AVX2_VARIANT
 #define QCONV_WALK_VARIANTS 1
 // The walk built for processors with AVX2 and BMI2, which shift by a
 // register and clear the lowest set bit in one instruction each, and copy
