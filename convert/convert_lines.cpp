@@ -366,6 +366,13 @@ walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::
 
 #ifdef QCONV_AVX2_VARIANT
 #define QCONV_WALK_VARIANTS 1
+// Asked once, as the program starts (the processor's features are read
+// first, as they may not be yet).
+const bool has_avx2_bmi2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+}();
+
 // The walk built for processors with AVX2 and BMI2, which shift by a
 // register and clear the lowest set bit in one instruction each, and copy
 // with three-operand moves.
@@ -385,8 +392,7 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
 {
     const bool exact = source.mode == case_mode::exact;
 #ifdef QCONV_WALK_VARIANTS
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-    if (avx2)
+    if (has_avx2_bmi2)
         return exact ? walk_lines_avx2<case_mode::exact>(source, begin, end, input_ended, out)
                      : walk_lines_avx2<case_mode::folded>(source, begin, end, input_ended, out);
 #endif

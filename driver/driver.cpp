@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -40,6 +40,10 @@ private:
     int fd_;
     bool failed_ = false;
 };
+
+// Large, and one at a time: static storage, whose pages cost nothing until
+// they are used.
+converter conversion;
 
 bool convert_file(const char* argument, case_mode mode, std::span<const file_identity> inputs);
 int open_output(const file_name& output, int input, std::span<const file_identity> inputs);
@@ -81,15 +85,26 @@ int run(int argc, char** argv)
 
     // No output may be an input of the run, not even one converted later:
     // the inputs are known by identity before the first output is opened.
-    std::vector<file_identity> inputs;
+    // (malloc, not a container: nothing else of the program needs the C++
+    // library's allocation and its exceptions, which would double its size.)
+    const auto files = static_cast<std::size_t>(argc - first_file);
+    const std::unique_ptr<file_identity, decltype(&std::free)> inputs(
+        static_cast<file_identity*>(std::malloc(files * sizeof(file_identity))), &std::free);
+    if (inputs == nullptr) {  // a check that cannot be made refuses
+        file_name output{};
+        build_file_name(argv[first_file], output_extension, output);
+        report(output, "overwrite input");
+        return status_failure;
+    }
+    std::size_t known = 0;
     for (int i = first_file; i < argc; ++i) {
         file_name input{};
         build_file_name(argv[i], "", input);
-        if (file_identity identity{}; sys_identity_of_name(input.text, identity))
-            inputs.push_back(identity);
+        if (sys_identity_of_name(input.text, inputs.get()[known]))
+            ++known;
     }
     for (int i = first_file; i < argc; ++i)
-        if (!convert_file(argv[i], mode, inputs))
+        if (!convert_file(argv[i], mode, {inputs.get(), known}))
             return status_failure;
     return status_success;
 }
@@ -115,9 +130,6 @@ bool convert_file(const char* argument, case_mode mode, std::span<const file_ide
         return false;
     }
 
-    // Large, and one at a time: static storage, whose pages cost nothing
-    // until they are used.
-    static converter conversion;
     output_file sink(out);
     conversion.start(mode, sink);
     bool read_failed = false;
