@@ -9,7 +9,7 @@
 #include <cstring>
 
 // The input buffer holds what is left of earlier blocks and the next block.
-inline constexpr std::size_t marked_bytes_max = 2 * 65536;
+inline constexpr std::size_t marked_bytes_max = std::size_t{2} * 65536;
 
 // Bit i % 8 of byte i / 8 stands for text[i]: the bits from any place on are
 // one load and one shift away. Room is left for a load past the end.

@@ -62,7 +62,8 @@ static_assert(std::ranges::all_of(keyword_lookup::keywords, [](const keyword& k)
         return nullptr;
     // The bytes of the line from at on, as far as the longest key and one more.
     const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(longest_directive + 1);
-    const std::size_t remaining = stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
+    const std::size_t remaining =
+        stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
     return find_directive(text + at, remaining, mode);
 }
 
@@ -209,15 +210,15 @@ public:
                      bits_at(marks_.key_start, from), bits_at(marks_.special, from)};
         }
         const std::uint64_t before_stop = (ahead.stops & (~ahead.stops + 1)) - 1;  // the bits before the line's end
-        std::uint64_t quotes = ahead.specials & before_stop & low_bits(farthest);
-        std::size_t next = from + static_cast<std::size_t>(std::countr_zero(quotes));
+        std::uint64_t candidates = ahead.specials & before_stop & low_bits(farthest);
+        std::size_t next = from + static_cast<std::size_t>(std::countr_zero(candidates));
         bool plain = true;
-        while (quotes != 0 && !is_quote(static_cast<unsigned char>(text_[next]))) {
+        while (candidates != 0 && !is_quote(static_cast<unsigned char>(text_[next]))) {
             plain = false;  // a "#"
-            quotes &= quotes - 1;
-            next = from + static_cast<std::size_t>(std::countr_zero(quotes));
+            candidates &= candidates - 1;
+            next = from + static_cast<std::size_t>(std::countr_zero(candidates));
         }
-        if (quotes == 0)
+        if (candidates == 0)
             return none;
         std::size_t length = next - from;
         const std::uint64_t inside = low_bits(length);
@@ -256,18 +257,18 @@ public:
 private:
     const char* const text_;
     const text_marks& marks_;
-    std::size_t line_;                // the first byte of the line under way
-    std::size_t copied_;              // the text before this is written
-    char* out_;                       // where the next byte goes
-    char* line_out_;                  // where the line's output began
+    std::size_t line_;    // the first byte of the line under way
+    std::size_t copied_;  // the text before this is written
+    char* out_;           // where the next byte goes
+    char* line_out_;      // where the line's output began
     enum : unsigned {
         past_code = 1,       // past the code part
         past_semicolon = 2,  // past the line's first ";": no more directives
         in_ranges = 4,       // after a __badram, in the code part: "-" becomes ":"
     };
     unsigned flags_ = 0;
-    std::size_t ranges_from_ = 0;     // where that began
-    std::size_t closing_ = none;      // the closing quote of the constant being written
+    std::size_t ranges_from_ = 0;  // where that began
+    std::size_t closing_ = none;   // the closing quote of the constant being written
 };
 
 // The walk over the lines of text[begin, end), built for each case mode and
@@ -298,8 +299,8 @@ template <case_mode Mode>
         word_marks in_hand{base, bits_at(marks.text_stop, base), bits_at(marks.code_end, base),
                            bits_at(marks.key_start, base), bits_at(marks.special, base)};
         const std::uint64_t stops = in_hand.stops;
-        const std::uint64_t code_ends = in_hand.code_ends;
-        std::uint64_t events = stops | code_ends | in_hand.words | in_hand.specials;
+        const std::uint64_t ends = in_hand.code_ends;
+        std::uint64_t events = stops | ends | in_hand.words | in_hand.specials;
         if (base <= begin) {
             // A read is converted on its own: a word begins where it begins.
             const std::uint64_t first = std::uint64_t{1} << (begin - base);
@@ -338,7 +339,7 @@ template <case_mode Mode>
                 // The closing quote of a constant written whole is done with.
                 if (const std::size_t closing = walk.quote_at(at, in_hand); closing - base < 64)
                     events &= ~(std::uint64_t{1} << (closing - base));
-            } else if ((code_ends >> bit & 1) != 0) {
+            } else if ((ends >> bit & 1) != 0) {
                 walk.code_end_at(at);
             } else {
                 walk.directive_at(at);

@@ -28,8 +28,8 @@ std::string converted(const std::string& input, case_mode mode)
     const std::size_t end = input.size() + 1;
     classify(text.data(), 0, end + vec::width, *marks);
     std::string out(converted_room(65535) + 64, '\0');
-    const walk_end walked = convert_lines({text.data(), *marks, mode, 65535}, 0, end, false,
-                                          {out.data(), out.data(), out.data() + 64});
+    const walk_end walked =
+        convert_lines({text.data(), *marks, mode, 65535}, 0, end, false, {out.data(), out.data(), out.data() + 64});
     EXPECT_EQ(walked.at, end);
     out.resize(static_cast<std::size_t>(walked.out - out.data()));
     EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
@@ -145,7 +145,7 @@ TEST(ConvertLine, HexConstants)
         {"H", "H"},
         {"db 'H','I'", "db '0x,I'"},
         {"db 'H'", "db 'H'"},
-        {"H'H''", "0xH'"},  // the text between the quotes is looked at again
+        {"H'H''", "0xH'"},       // the text between the quotes is looked at again
         {"H'aH''b'", "0xa0xb"},  // ... and its last H may open the next constant
         {"H'1'H'2'", "0x10x2"},
         {"H'#define'x", "0x.definex"},

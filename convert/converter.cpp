@@ -102,8 +102,8 @@ void converter::convert_input(bool input_ended)
         if (begin_ == end_)
             return;
         char* const out = output_ + used_;
-        const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_,
-                                              input_ended, {output_, out, output_ + block_size});
+        const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_, input_ended,
+                                              {output_, out, output_ + block_size});
         if (walked.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(walked.out - output_);

@@ -65,9 +65,9 @@ private:
 
     // What is left of earlier blocks, the next block, and the NUL bytes
     // that the classifier and the walk read past them.
-    alignas(64) char input_[marked_bytes_max + 2 * vec::width];
-    text_marks input_marks_;
+    alignas(64) char input_[marked_bytes_max + 2 * vec::width]{};
+    text_marks input_marks_{};
     piece_reader pieces_;
-    text_marks piece_marks_;
-    alignas(64) char output_[output_size];
+    text_marks piece_marks_{};
+    alignas(64) char output_[output_size]{};
 };

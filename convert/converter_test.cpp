@@ -58,13 +58,25 @@ const reading_case reading_cases[] = {
     {"third cr is tested again", "a\r\r\rb\n", "ab\r\n"},
     {"cr at the end of the input", "ab\r", "ab\r\n"},
     {"cr only lines run together", "ab\rcd\r", "abcd\r\n"},
-    {"0x1a first ends the input", "\x1a" "ab\n", ""},
+    {"0x1a first ends the input",
+     "\x1a"
+     "ab\n",
+     ""},
     {"0x1a ends the line only", "abc\x1a\n", "abc\r\n\r\n"},
-    {"0x1a after cr", "ab\r\x1a" "cd\n", "ab\r\ncd\r\n"},
+    {"0x1a after cr",
+     "ab\r\x1a"
+     "cd\n",
+     "ab\r\ncd\r\n"},
     {"0x1a at the start of a later read", "list\n\x1alist\n", ".list\r\n"},
     {"two 0x1a", "x\x1a\x1ay\n", "x\r\n"},
-    {"a dropped cr stores nothing", "\r\x1a" "x\n", ""},
-    {"a stored cr is a line", "\r\r\x1a" "x\n", "\r\nx\r\n"},
+    {"a dropped cr stores nothing",
+     "\r\x1a"
+     "x\n",
+     ""},
+    {"a stored cr is a line",
+     "\r\r\x1a"
+     "x\n",
+     "\r\nx\r\n"},
     {"a lone cr at the end", "\r", ""},
     {"two crs at the end", "\r\r", "\r\n"},
     {"nul ends the text of its line", std::string("a\0 list\nlist\n", 13), "a\r\n.list\r\n"},
@@ -76,7 +88,10 @@ const reading_case reading_cases[] = {
     {"a full piece, then its cr lf", x65535 + "\r\nif\n", x65535 + "\r\n.if\r\n"},
     {"a full piece at the end", x65535, x65535 + "\r\n"},
     {"a full piece and one more byte", x65535 + "x", x65535 + "x\r\n"},
-    {"a full piece, then 0x1a", x65535 + "\x1a" "more\n", x65535 + "\r\n"},
+    {"a full piece, then 0x1a",
+     x65535 + "\x1a"
+              "more\n",
+     x65535 + "\r\n"},
     {"a nul fills the piece", x65534 + std::string(1, '\0') + "yy\n", x65534 + "yy\r\n"},
     {"a stored cr fills the piece", x65534 + "\r\ry\n", x65534 + "y\r\n"},
     {"dropped crs do not count", "a\r" + x65534 + "\n", "a" + x65534 + "\r\n"},
@@ -99,8 +114,23 @@ TEST(Converter, BlockSizesDoNotMatter)
 TEST(Converter, RandomLinesInRandomBlocks)
 {
     // Lines of every shape that the converter tells apart, split anywhere.
-    const char* const parts[] = {"list", " EQU ", "H'1F'", "'", "H", "\r", "\r\n", "\n", ";", " #define X ",
-                                 "__badram 1-2", "\x80", "\xe9" "f", std::string(1, '\0').c_str(), "x", "  "};
+    const char* const parts[] = {"list",
+                                 " EQU ",
+                                 "H'1F'",
+                                 "'",
+                                 "H",
+                                 "\r",
+                                 "\r\n",
+                                 "\n",
+                                 ";",
+                                 " #define X ",
+                                 "__badram 1-2",
+                                 "\x80",
+                                 "\xe9"
+                                 "f",
+                                 "(a NUL)",
+                                 "x",
+                                 "  "};
     std::mt19937 random(12345);
     std::string input;
     while (input.size() < 300000) {

@@ -136,7 +136,8 @@ inline constexpr auto keywords = [] {
             result[pair].replacement[i] = replacement[i];
         result[pair].length = replacement.size();
         result[pair].growth = static_cast<std::ptrdiff_t>(replacement.size()) - static_cast<std::ptrdiff_t>(key.size());
-        result[pair].rewrites_ranges = compared_form(key, case_mode::folded) == compared_form("__badram", case_mode::folded);
+        result[pair].rewrites_ranges =
+            compared_form(key, case_mode::folded) == compared_form("__badram", case_mode::folded);
     }
     return result;
 }();

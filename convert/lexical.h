@@ -96,8 +96,7 @@ constexpr bool is_key_letter(unsigned char byte)
 inline vec::block key_letters(vec::block seven)
 {
     const vec::block folded = letters_folded(seven);
-    return vec::equal<'e'>(folded) | vec::equal<'i'>(folded) | vec::in_range<'l', 'n'>(folded) |
-           vec::equal<'_'>(seven);
+    return vec::equal<'e'>(folded) | vec::equal<'i'>(folded) | vec::in_range<'l', 'n'>(folded) | vec::equal<'_'>(seven);
 }
 
 // Where a directive may begin: its "#", by the seven bits (an exact

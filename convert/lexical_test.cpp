@@ -56,13 +56,13 @@ TEST(Lexical, PackedFoldingIsFoldingOnWords)
 
 TEST(Lexical, SevenBitsDecide)
 {
-    EXPECT_TRUE(is_identifier_char(0xE9));  // "i"
-    EXPECT_TRUE(ends_code(0xBB));           // ";"
-    EXPECT_TRUE(ends_code(0x80));           // NUL
-    EXPECT_TRUE(may_begin_directive(0xA3)); // "#"
-    EXPECT_FALSE(is_quote(0xA7));           // a quote is the byte itself
-    EXPECT_FALSE(stops_text(0x8A));         // and so is a LF
-    EXPECT_EQ(fold('['), '[');              // folding touches letters only
+    EXPECT_TRUE(is_identifier_char(0xE9));   // "i"
+    EXPECT_TRUE(ends_code(0xBB));            // ";"
+    EXPECT_TRUE(ends_code(0x80));            // NUL
+    EXPECT_TRUE(may_begin_directive(0xA3));  // "#"
+    EXPECT_FALSE(is_quote(0xA7));            // a quote is the byte itself
+    EXPECT_FALSE(stops_text(0x8A));          // and so is a LF
+    EXPECT_EQ(fold('['), '[');               // folding touches letters only
 }
 
 }  // namespace

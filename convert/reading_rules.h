@@ -69,5 +69,5 @@ private:
     bool after_cr_ = false;   // the byte before was a dropped CR
     bool past_nul_ = false;   // the text has ended at a NUL
     bool ends_line_ = true;
-    char text_[piece_size + 1 + 2 * vec::width];
+    char text_[piece_size + 1 + 2 * vec::width]{};
 };

@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #else
 #define QCONV_VECTOR_UNIT portable
+#include <algorithm>
+#include <iterator>
 #endif
 
 namespace vec {
@@ -175,8 +177,7 @@ template <unsigned char Byte>
 inline block splat()
 {
     block result;
-    for (auto& b : result.byte)
-        b = Byte;
+    std::fill(std::begin(result.byte), std::end(result.byte), Byte);
     return result;
 }
 
@@ -194,19 +195,25 @@ inline block operator|(block a, block b)
     return a;
 }
 
+// A byte of all ones where the test holds, of zeros elsewhere.
+inline unsigned char all_or_none(bool holds)
+{
+    return holds ? 0xFF : 0;
+}
+
 template <unsigned char Byte>
 inline block equal(block a)
 {
-    for (auto& b : a.byte)
-        b = b == Byte ? 0xFF : 0;
+    std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
+                   [](unsigned char b) { return all_or_none(b == Byte); });
     return a;
 }
 
 template <unsigned char First, unsigned char Last>
 inline block in_range(block a)
 {
-    for (auto& b : a.byte)
-        b = b >= First && b <= Last ? 0xFF : 0;
+    std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
+                   [](unsigned char b) { return all_or_none(b >= First && b <= Last); });
     return a;
 }
 

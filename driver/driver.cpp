@@ -46,7 +46,7 @@ private:
 converter conversion;
 
 bool convert_file(const char* argument, case_mode mode, std::span<const file_identity> inputs);
-int open_output(const file_name& output, int input, std::span<const file_identity> inputs);
+int open_output(const file_name& output, const file_facts& input, std::span<const file_identity> inputs);
 void write_error(std::string_view text);
 void report(const file_name& name, std::string_view what);
 void report_too_long(const char* argument);
@@ -117,14 +117,15 @@ bool convert_file(const char* argument, case_mode mode, std::span<const file_ide
 {
     file_name input{};
     build_file_name(argument, "", input);
-    const int in = sys_open_read(input.text);
+    file_facts input_facts{};
+    const int in = sys_open_read(input.text, input_facts);
     if (in < 0) {
         report(input, "open");
         return false;
     }
     file_name output{};
     build_file_name(argument, output_extension, output);
-    const int out = open_output(output, in, inputs);
+    const int out = open_output(output, input_facts, inputs);
     if (out < 0) {
         sys_close(in);
         return false;
@@ -159,25 +160,22 @@ bool convert_file(const char* argument, case_mode mode, std::span<const file_ide
 // known to be none of the inputs: the check and the truncation go through
 // the same open file, so no file swapped in between them is lost. Returns
 // the descriptor, or -1 after reporting why not.
-int open_output(const file_name& output, int input, std::span<const file_identity> inputs)
+int open_output(const file_name& output, const file_facts& input, std::span<const file_identity> inputs)
 {
     const int fd = sys_open_output(output.text);
     if (fd < 0) {
         report(output, "create");
         return -1;
     }
-    file_identity identity{};
-    file_identity input_identity{};
-    bool regular = false;
-    bool input_regular = false;
-    const bool known = sys_identity(fd, identity, regular) && sys_identity(input, input_identity, input_regular);
-    if (!known || identity == input_identity || std::ranges::find(inputs, identity) != inputs.end()) {
+    file_facts facts{};
+    if (!sys_facts(fd, facts) || facts.identity == input.identity ||
+        std::ranges::find(inputs, facts.identity) != inputs.end()) {
         sys_close(fd);
         report(output, "overwrite input");
         return -1;
     }
-    // A device or a pipe is written as it is.
-    if (regular && !sys_truncate(fd)) {
+    // A device or a pipe is written as it is; a new file is empty already.
+    if (facts.regular && !facts.empty && !sys_truncate(fd)) {
         sys_close(fd);
         report(output, "create");
         return -1;
@@ -197,8 +195,8 @@ void report(const file_name& name, std::string_view what)
 {
     char message[name_buffer_size + 64];
     std::size_t length = 0;
-    for (const std::string_view part : {std::string_view(name.text), std::string_view(": cannot "), what,
-                                        std::string_view("."), line_end}) {
+    for (const std::string_view part :
+         {std::string_view(name.text), std::string_view(": cannot "), what, std::string_view("."), line_end}) {
         std::memcpy(message + length, part.data(), part.size());
         length += part.size();
     }

@@ -13,16 +13,22 @@ struct file_identity {
     friend bool operator==(const file_identity&, const file_identity&) = default;
 };
 
+// What the driver needs to know of an open file.
+struct file_facts {
+    file_identity identity;
+    bool regular;  // a file that truncating empties, not a device or a pipe
+    bool empty;
+};
+
 // Each returns a descriptor, or -1 when the file cannot be opened. A directory
-// cannot be opened for reading. The output is opened, or created, without
-// truncating it: its identity is checked first.
-int sys_open_read(const char* name);
+// cannot be opened for reading; the input's facts come with it. The output
+// is opened, or created, without truncating it: its identity is checked
+// first.
+int sys_open_read(const char* name, file_facts& facts);
 int sys_open_output(const char* name);
 
-// The identity of the file open on fd, and whether it is a regular file
-// (one that truncating empties, not a device or a pipe). False when it
-// cannot be told.
-bool sys_identity(int fd, file_identity& identity, bool& regular);
+// The facts of the file open on fd; false when they cannot be told.
+bool sys_facts(int fd, file_facts& facts);
 
 // The identity of the file that name reaches, links followed; false when
 // there is none or it cannot be told.

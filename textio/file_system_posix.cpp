@@ -7,7 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int sys_open_read(const char* name)
+namespace {
+
+file_facts facts_of(const struct stat& st)
+{
+    return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+            S_ISREG(st.st_mode),
+            st.st_size == 0};
+}
+
+}  // namespace
+
+int sys_open_read(const char* name, file_facts& facts)
 {
     int fd;
     do
@@ -20,6 +31,7 @@ int sys_open_read(const char* name)
         close(fd);
         return -1;
     }
+    facts = facts_of(st);
     return fd;
 }
 
@@ -32,13 +44,12 @@ int sys_open_output(const char* name)
     return fd;
 }
 
-bool sys_identity(int fd, file_identity& identity, bool& regular)
+bool sys_facts(int fd, file_facts& facts)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return false;
-    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    regular = S_ISREG(st.st_mode);
+    facts = facts_of(st);
     return true;
 }
 

@@ -13,17 +13,19 @@ TEST(FileSystem, IdentityIsOfTheFileNotTheName)
 {
     const std::string path = make_scratch_file("x");
     const std::string other = make_scratch_file("x");
-    const int fd = sys_open_read(path.c_str());
+    file_facts opened{};
+    const int fd = sys_open_read(path.c_str(), opened);
     ASSERT_GE(fd, 0);
-    file_identity open_file{};
-    bool regular = false;
-    ASSERT_TRUE(sys_identity(fd, open_file, regular));
-    EXPECT_TRUE(regular);
+    EXPECT_TRUE(opened.regular);
+    EXPECT_FALSE(opened.empty);
+    file_facts open_file{};
+    ASSERT_TRUE(sys_facts(fd, open_file));
+    EXPECT_EQ(open_file.identity, opened.identity);
     file_identity named{};
     ASSERT_TRUE(sys_identity_of_name(path.c_str(), named));
-    EXPECT_EQ(named, open_file);
+    EXPECT_EQ(named, open_file.identity);
     ASSERT_TRUE(sys_identity_of_name(other.c_str(), named));
-    EXPECT_NE(named, open_file);
+    EXPECT_NE(named, open_file.identity);
     EXPECT_FALSE(sys_identity_of_name((path + ".absent").c_str(), named));
     EXPECT_TRUE(sys_close(fd));
 }
@@ -42,7 +44,8 @@ TEST(FileSystem, OutputIsEmptiedOnlyWhenTruncated)
 
 TEST(FileSystem, DirectoryIsNotAnInput)
 {
-    EXPECT_LT(sys_open_read("."), 0);
+    file_facts facts{};
+    EXPECT_LT(sys_open_read(".", facts), 0);
 }
 
 #ifndef _WIN32
@@ -50,10 +53,9 @@ TEST(FileSystem, FullDiskIsAFailedWrite)
 {
     const int fd = sys_open_output("/dev/full");
     ASSERT_GE(fd, 0);
-    file_identity identity{};
-    bool regular = true;
-    ASSERT_TRUE(sys_identity(fd, identity, regular));
-    EXPECT_FALSE(regular);
+    file_facts facts{};
+    ASSERT_TRUE(sys_facts(fd, facts));
+    EXPECT_FALSE(facts.regular);
     EXPECT_FALSE(sys_write_all(fd, "lost", 4));
     sys_close(fd);
 }

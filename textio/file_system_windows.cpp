@@ -23,13 +23,13 @@ file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info)
 
 }  // namespace
 
-int sys_open_read(const char* name)
+int sys_open_read(const char* name, file_facts& facts)
 {
     const int fd = _open(name, _O_RDONLY | _O_BINARY);
     if (fd < 0)
         return -1;
     struct _stat64 st {};
-    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR || !sys_facts(fd, facts)) {
         _close(fd);
         return -1;
     }
@@ -41,14 +41,15 @@ int sys_open_output(const char* name)
     return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-bool sys_identity(int fd, file_identity& identity, bool& regular)
+bool sys_facts(int fd, file_facts& facts)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file_information(handle, info))
         return false;
-    identity = identity_of(info);
-    regular = GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    facts = {identity_of(info),
+             GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+             info.nFileSizeHigh == 0 && info.nFileSizeLow == 0};
     return true;
 }
 
