@@ -114,7 +114,7 @@ TEST(Converter, BlockSizesDoNotMatter)
 TEST(Converter, RandomLinesInRandomBlocks)
 {
     // Lines of every shape that the converter tells apart, split anywhere.
-    const char* const parts[] = {"list",
+    const std::string parts[] = {"list",
                                  " EQU ",
                                  "H'1F'",
                                  "'",
@@ -126,16 +126,15 @@ TEST(Converter, RandomLinesInRandomBlocks)
                                  " #define X ",
                                  "__badram 1-2",
                                  "\x80",
-                                 "\xe9"
-                                 "f",
-                                 "(a NUL)",
+                                 "\xe9" + std::string("f"),
+                                 std::string(1, '\0'),
                                  "x",
                                  "  "};
     std::mt19937 random(12345);
     std::string input;
     while (input.size() < 300000) {
         const std::size_t part = random() % std::size(parts);
-        input += part == 13 ? std::string(1, '\0') : std::string(parts[part]);
+        input += parts[part];
         if (random() % 5000 == 0)
             input += std::string(70000 + random() % 1000, 'y');  // a line in pieces
     }
