@@ -108,5 +108,6 @@ void sys_prepare_standard_streams()
 {
     // POSIX streams are binary already. A reader that went away makes the
     // write fail instead of ending the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    // It fails only for a signal number that does not exist.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
