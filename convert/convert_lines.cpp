@@ -326,6 +326,7 @@ template <case_mode Mode>
                     if (at + 1 == end || text[at + 1] != static_cast<char>(line_feed))
                         return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
                     next = at + 2;
+                    events &= ~(std::uint64_t{2} << bit);  // the LF is this line's
                 } else if (byte == end_of_text) {
                     if (at == walk.line())
                         return {walk_end::reason::input_ended, at, walk.out()};
@@ -341,6 +342,10 @@ template <case_mode Mode>
                     events &= ~(std::uint64_t{1} << (closing - base));
             } else if ((ends >> bit & 1) != 0) {
                 walk.code_end_at(at);
+                // No keyword is looked for past the code part: the words
+                // after it up to the line's end are passed over at once.
+                const std::uint64_t later = stops >> bit;
+                events &= ~(words & (((later & (~later + 1)) - 1) << bit));
             } else {
                 walk.directive_at(at);
             }
