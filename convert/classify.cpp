@@ -11,15 +11,6 @@ inline namespace avx2 {
 void classify_variant(const char* text, std::size_t from, std::size_t count, text_marks& marks);
 }  // namespace avx2
 }  // namespace vec
-
-namespace {
-// Asked once, as the program starts (the processor's features are read
-// first, as they may not be yet).
-const bool has_avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-}  // namespace
 #endif
 
 void classify(const char* text, std::size_t from, std::size_t count, text_marks& marks)
@@ -27,7 +18,7 @@ void classify(const char* text, std::size_t from, std::size_t count, text_marks&
 #ifdef QCONV_AVX2_VARIANT
     // One register holds a block, and three-operand instructions need no copies:
     // a third of the instructions of SSE2.
-    if (has_avx2) {
+    if (vec::runs_avx2) {
         vec::avx2::classify_variant(text, from, count, marks);
         return;
     }

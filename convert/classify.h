@@ -2,7 +2,6 @@
 // bit i standing for byte i. The later stages look for their bytes only here.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +45,4 @@ inline std::uint64_t bits_at(const std::uint8_t* bits, std::size_t at)
 constexpr std::uint64_t bits_below(std::size_t n)
 {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-}
-
-// The first set bit at or after from and before end, or end.
-inline std::size_t first_set(const std::uint8_t* bits, std::size_t from, std::size_t end)
-{
-    for (std::size_t at = from; at < end; at += window_bits) {
-        const std::uint64_t set = bits_at(bits, at) & bits_below(std::min(window_bits, end - at));
-        if (set != 0)
-            return at + static_cast<std::size_t>(std::countr_zero(set));
-    }
-    return end;
 }

@@ -1,6 +1,7 @@
 // The classifier built for AVX2; classify.cpp calls it where the processor
-// has AVX2. Built with -mavx2, this file defines nothing outside the
-// vec::avx2 namespace.
+// has AVX2. Built with -mavx2: what it defines is in the vec::avx2
+// namespace, or takes vec::avx2 types, so that no baseline code is replaced
+// by its AVX2 build.
 #include "classify_blocks.h"
 
 #ifndef QCONV_VECTOR_AVX2

@@ -151,7 +151,7 @@ public:
     // first ";" byte itself.
     [[gnu::always_inline]] void code_end_at(std::size_t at)
     {
-        if (text_[at] == ';')
+        if (ends_directive_part(static_cast<unsigned char>(text_[at])))
             flags_ |= past_semicolon;
         if ((flags_ & past_code) != 0)
             return;
@@ -193,7 +193,7 @@ public:
         }
         // Text not yet written is written as it is: the character it ends
         // with is the output's to be.
-        if (copied_ < at ? text_[at - 1] != 'H' : !opens_constant(line_out_, out_))
+        if (copied_ < at ? text_[at - 1] != constant_letter : !opens_constant(line_out_, out_))
             return none;
         copy_to(at);
         // The marks of the text that may be the constant's, from the word
@@ -317,21 +317,24 @@ template <case_mode Mode>
             if (walk.written(at))
                 continue;
             if ((stops >> bit & 1) != 0) {
-                const auto byte = static_cast<unsigned char>(text[at]);
+                // Most lines end in a LF, which needs no asking.
                 std::size_t next = at + 1;
-                if (byte == line_feed) {
-                } else if (byte == carriage_return) {
-                    if (at + 1 == end && !input_ended)
-                        return {walk_end::reason::text_ended, walk.line(), walk.line_out()};  // LF or not?
-                    if (at + 1 == end || text[at + 1] != static_cast<char>(line_feed))
-                        return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
-                    next = at + 2;
-                    events &= ~(std::uint64_t{2} << bit);  // the LF is this line's
-                } else if (byte == end_of_text) {
-                    if (at == walk.line())
+                if (text[at] != static_cast<char>(line_feed)) {
+                    using kind = plain_line_stop::kind;
+                    const plain_line_stop stop = stop_of_plain_line(text, walk.line(), at, end, input_ended);
+                    switch (stop.what) {
+                    case kind::line_end:
+                        next = stop.next;
+                        if (next == at + 2)
+                            events &= ~(std::uint64_t{2} << bit);  // the LF of a CR LF is this line's
+                        break;
+                    case kind::input_end:
                         return {walk_end::reason::input_ended, at, walk.out()};
-                } else {  // a NUL
-                    return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+                    case kind::more_text:
+                        return {walk_end::reason::text_ended, walk.line(), walk.line_out()};
+                    case kind::reading_rules:
+                        return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
+                    }
                 }
                 walk.line_end_at(at, next);
             } else if ((words >> bit & 1) != 0) {
@@ -371,14 +374,6 @@ walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::
 }
 
 #ifdef QCONV_AVX2_VARIANT
-#define QCONV_WALK_VARIANTS 1
-// Asked once, as the program starts (the processor's features are read
-// first, as they may not be yet).
-const bool has_avx2_bmi2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0;
-}();
-
 // The walk built for processors with AVX2 and BMI2, which shift by a
 // register and clear the lowest set bit in one instruction each, and copy
 // with three-operand moves.
@@ -397,8 +392,8 @@ walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t
                        const output_space& out)
 {
     const bool exact = source.mode == case_mode::exact;
-#ifdef QCONV_WALK_VARIANTS
-    if (has_avx2_bmi2)
+#ifdef QCONV_AVX2_VARIANT
+    if (vec::runs_avx2)
         return exact ? walk_lines_avx2<case_mode::exact>(source, begin, end, input_ended, out)
                      : walk_lines_avx2<case_mode::folded>(source, begin, end, input_ended, out);
 #endif

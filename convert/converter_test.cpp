@@ -2,6 +2,8 @@
 // blocks of any size.
 #include "converter.h"
 
+#include "fuzz/reference_conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -145,6 +147,31 @@ TEST(Converter, RandomLinesInRandomBlocks)
             blocks.push_back(1 + random() % (round < 10 ? 100 : 100000));
         EXPECT_TRUE(converted(input, blocks) == whole) << "round " << round;
     }
+}
+
+TEST(Converter, LinesOfManyPiecesAgreeWithTheReference)
+{
+    // Lines longer than the fuzzer's inputs: a stop byte just before, at and
+    // just after the end of the first and the second piece.
+    constexpr std::size_t piece = 65535;
+    std::string code;
+    while (code.size() < 3 * piece + 100)
+        code += "x EQU H'1' if ";
+    const std::string stops[] = {"\r", std::string(1, '\0'), "\x1a", "\r\n", "\r\r"};
+    std::mt19937 random(777);
+    for (const std::size_t end_of_piece : {piece, 2 * piece})
+        for (const std::size_t at : {end_of_piece - 1, end_of_piece, end_of_piece + 1})
+            for (const auto& stop : stops) {
+                const std::string input = code.substr(0, at) + stop + code.substr(at) + "\nlist\n";
+                const std::string expected = reference_output(input, false).output;
+                std::vector<std::size_t> blocks;
+                for (int i = 0; i < 40; ++i)
+                    blocks.push_back(1 + random() % 20000);
+                for (const auto& split :
+                     {std::vector<std::size_t>{input.size()}, {converter::block_size}, {7, 65529}, blocks})
+                    EXPECT_TRUE(converted(input, split) == expected)
+                        << "stop " << static_cast<int>(stop[0]) << " at " << at << ", first block " << split[0];
+            }
 }
 
 TEST(Converter, TheLastLineIsConvertedAfterAnEmptyRead)

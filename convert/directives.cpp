@@ -7,14 +7,7 @@
 // turn gives.
 #include "directives.h"
 
-#include <cstring>
 #include <string_view>
-
-std::size_t directive_part_end(const char* text, std::size_t length)
-{
-    const void* semicolon = std::memchr(text, ';', length);
-    return semicolon != nullptr ? static_cast<std::size_t>(static_cast<const char*>(semicolon) - text) : length;
-}
 
 const substitution* find_directive(const char* text, std::size_t remaining, case_mode mode)
 {

@@ -20,8 +20,11 @@ inline constexpr substitution directive_table[] = {
 inline constexpr std::size_t longest_directive = 9;
 
 // Directives are found before the first ";" byte of a line (not 0xBB, as for
-// keywords): the end of that part of the text.
-std::size_t directive_part_end(const char* text, std::size_t length);
+// keywords): the byte that ends that part of the text.
+constexpr bool ends_directive_part(unsigned char byte)
+{
+    return byte == ';';
+}
 
 // The first pair whose key stands at text, as a plain substring, with at
 // least one more character after it; remaining counts the bytes from text

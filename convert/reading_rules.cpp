@@ -9,7 +9,7 @@ void piece_reader::start()
     length_ = 0;
     after_cr_ = false;
     past_nul_ = false;
-    ends_line_ = true;
+    filled_read_ = false;
 }
 
 piece_reader::outcome piece_reader::take(const char* from, const char* to, bool input_ended, std::size_t& taken)
@@ -44,7 +44,7 @@ piece_reader::outcome piece_reader::finish(bool ended_by_line_feed)
 {
     if (stored_ == 0)
         return outcome::end_of_input;
-    ends_line_ = ended_by_line_feed || stored_ < piece_size;
+    filled_read_ = !ended_by_line_feed && stored_ == piece_size;
     text_[length_] = static_cast<char>(line_feed);
     std::memset(text_ + length_ + 1, 0, 2 * vec::width);
     return outcome::piece;

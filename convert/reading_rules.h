@@ -35,6 +35,35 @@ inline vec::block text_stops(vec::block bytes)
            vec::equal<'\0'>(bytes);
 }
 
+// What the byte at which a plain line stops, its first LF, CR, 0x1A or NUL,
+// does to it. A LF, a CR LF or a 0x1A after some text ends the line, and the
+// next begins at next; a 0x1A that begins a read ends the input. A lone CR,
+// a CR last in the input and a NUL take the line to the reading a byte at a
+// time below; a CR last in the text given so far waits for the byte after it.
+struct plain_line_stop {
+    enum class kind { line_end, input_end, more_text, reading_rules };
+    kind what;
+    std::size_t next;
+};
+inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at, std::size_t end,
+                                          bool input_ended)
+{
+    using kind = plain_line_stop::kind;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == line_feed)
+        return {kind::line_end, at + 1};
+    if (byte == carriage_return) {
+        if (at + 1 == end)
+            return {input_ended ? kind::reading_rules : kind::more_text, at};
+        if (text[at + 1] == static_cast<char>(line_feed))
+            return {kind::line_end, at + 2};
+        return {kind::reading_rules, at};
+    }
+    if (byte == end_of_text)
+        return {at == line ? kind::input_end : kind::line_end, at + 1};
+    return {kind::reading_rules, at};  // a NUL
+}
+
 // One read by the rules above, a byte at a time, for what a plain line is
 // not: a CR that does not end the line, a NUL, a CR at the end of the input.
 // It may take its bytes over several blocks of input.
@@ -59,15 +88,15 @@ public:
     std::size_t length() const { return length_; }
     // Whether a line end follows the piece: not when it filled its read
     // before the line's LF.
-    bool ends_line() const { return ends_line_; }
+    bool ends_line() const { return !filled_read_; }
 
 private:
     outcome finish(bool ended_by_line_feed);
 
-    std::size_t stored_ = 0;  // bytes the read stored, CRs and NULs among them
-    std::size_t length_ = 0;  // bytes of text
-    bool after_cr_ = false;   // the byte before was a dropped CR
-    bool past_nul_ = false;   // the text has ended at a NUL
-    bool ends_line_ = true;
+    std::size_t stored_ = 0;    // bytes the read stored, CRs and NULs among them
+    std::size_t length_ = 0;    // bytes of text
+    bool after_cr_ = false;     // the byte before was a dropped CR
+    bool past_nul_ = false;     // the text has ended at a NUL
+    bool filled_read_ = false;  // zero, as every member, so that a reader in static storage takes no file space
     char text_[piece_size + 1 + 2 * vec::width]{};
 };

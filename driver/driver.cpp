@@ -41,11 +41,7 @@ private:
     bool failed_ = false;
 };
 
-// Large, and one at a time: static storage, whose pages cost nothing until
-// they are used.
-converter conversion;
-
-bool convert_file(const char* argument, case_mode mode, std::span<const file_identity> inputs);
+bool convert_file(converter& conversion, const char* argument, case_mode mode, std::span<const file_identity> inputs);
 int open_output(const file_name& output, const file_facts& input, std::span<const file_identity> inputs);
 void write_error(std::string_view text);
 void report(const file_name& name, std::string_view what);
@@ -103,8 +99,11 @@ int run(int argc, char** argv)
         if (sys_identity_of_name(input.text, inputs.get()[known]))
             ++known;
     }
+    // Large, and one at a time: in static storage, all zeros, whose pages
+    // cost nothing until they are used.
+    static constinit converter conversion;
     for (int i = first_file; i < argc; ++i)
-        if (!convert_file(argv[i], mode, {inputs.get(), known}))
+        if (!convert_file(conversion, argv[i], mode, {inputs.get(), known}))
             return status_failure;
     return status_success;
 }
@@ -113,7 +112,7 @@ namespace {
 
 // Converts one file argument to its .def; both files are closed when it
 // returns. False after a failure, which it has reported.
-bool convert_file(const char* argument, case_mode mode, std::span<const file_identity> inputs)
+bool convert_file(converter& conversion, const char* argument, case_mode mode, std::span<const file_identity> inputs)
 {
     file_name input{};
     build_file_name(argument, "", input);
