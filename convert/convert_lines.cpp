@@ -378,9 +378,8 @@ walk_end walk_lines_baseline(const line_source& source, std::size_t begin, std::
 // register and clear the lowest set bit in one instruction each, and copy
 // with three-operand moves.
 template <case_mode Mode>
-[[gnu::target("avx2,bmi,bmi2,lzcnt")]] walk_end walk_lines_avx2(const line_source& source, std::size_t begin,
-                                                                std::size_t end, bool input_ended,
-                                                                const output_space& out)
+[[gnu::target("avx2,bmi,bmi2")]] walk_end walk_lines_avx2(const line_source& source, std::size_t begin, std::size_t end,
+                                                          bool input_ended, const output_space& out)
 {
     return walk_lines<Mode>(source, begin, end, input_ended, out);
 }

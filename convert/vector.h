@@ -28,7 +28,7 @@ inline constexpr std::size_t width = 32;  // bytes in a block
 
 #ifdef QCONV_AVX2_VARIANT
 // Where the build also made a variant for AVX2: whether this processor runs
-// it (it has AVX2, and BMI1, BMI2 and LZCNT for the bits), read once as the
+// it (it has AVX2, and BMI1 and BMI2 for the bits), read once as the
 // program starts.
 extern const bool runs_avx2;
 #endif

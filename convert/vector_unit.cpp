@@ -8,7 +8,7 @@ namespace vec {
 const bool runs_avx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
-           __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("lzcnt") != 0;
+           __builtin_cpu_supports("bmi2") != 0;
 }();
 
 }  // namespace vec
