@@ -3,27 +3,15 @@
 #include "converter.h"
 
 #include "fuzz/reference_conversion.h"
+#include "fuzz/string_conversion.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-class string_sink final : public byte_sink {
-public:
-    void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-    std::string bytes;
-};
-
-converter& the_converter()
-{
-    static const auto conversion = std::make_unique<converter>();
-    return *conversion;
-}
 
 // The input converted in blocks of the given sizes, taken in turn; the last
 // size repeats.

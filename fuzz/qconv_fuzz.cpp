@@ -14,30 +14,17 @@
 // them, as the program reads a file; and in one block.
 #include "convert/converter.h"
 #include "reference_conversion.h"
+#include "string_conversion.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <span>
 #include <string>
 
 namespace {
-
-class string_sink final : public byte_sink {
-public:
-    void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-    std::string bytes;
-};
-
-// The converter is large: made once, used by every run.
-converter& the_converter()
-{
-    static const auto conversion = std::make_unique<converter>();
-    return *conversion;
-}
 
 constexpr std::size_t read_size = 65535;  // bytes one read stores at most
 
