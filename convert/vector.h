@@ -45,11 +45,6 @@ inline block load(const char* from)
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))};
 }
 
-inline void store(char* to, block b)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), b.bytes);
-}
-
 // A constant in every byte. The empty asm hides its value, so that when
 // registers run short the compiler keeps it on the stack instead of
 // building it anew (three instructions) at every use in a loop.
@@ -111,12 +106,6 @@ inline block load(const char* from)
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16))};
 }
 
-inline void store(char* to, block b)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b.low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b.high);
-}
-
 template <unsigned char Byte>
 inline block splat()
 {
@@ -172,12 +161,6 @@ inline block load(const char* from)
     for (std::size_t i = 0; i < width; ++i)
         result.byte[i] = static_cast<unsigned char>(from[i]);
     return result;
-}
-
-inline void store(char* to, block b)
-{
-    for (std::size_t i = 0; i < width; ++i)
-        to[i] = static_cast<char>(b.byte[i]);
 }
 
 template <unsigned char Byte>

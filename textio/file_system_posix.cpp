@@ -58,7 +58,7 @@ bool sys_identity_of_name(const char* name, file_identity& identity)
     struct stat st {};
     if (stat(name, &st) != 0)
         return false;
-    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    identity = facts_of(st).identity;
     return true;
 }
 
@@ -107,7 +107,7 @@ bool sys_close(int fd)
 void sys_prepare_standard_streams()
 {
     // POSIX streams are binary already. A reader that went away makes the
-    // write fail instead of ending the process.
-    // It fails only for a signal number that does not exist.
+    // write fail instead of ending the process (signal() fails only for a
+    // signal that does not exist).
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
