@@ -280,20 +280,17 @@ template <case_mode Mode>
     const char* const text = source.text;
     const text_marks& marks = source.marks;
     line_walk<Mode> walk(source, begin, out.at);
-    // Checked for every stretch of this many bytes: the output they write
-    // fits a line's room.
-    constexpr std::size_t stretch = 1024;
-    static_assert(stretch <= piece_size - 1);
+    static_assert(check_stretch % 64 == 0 && check_stretch <= piece_size - 1);
     for (std::size_t base = begin / 64 * 64, checked = base; base < end; base += 64) {
         if (base == checked) {
-            checked += stretch;
+            checked += check_stretch;
             // A line that may pass its longest in this stretch is read by the
             // reading rules, in pieces; so is one that comes near it.
             if (checked - 1 - walk.line() > source.longest)
                 return {walk_end::reason::reading_rules, walk.line(), walk.line_out()};
-            // Full enough: the lines before the one under way are handed on,
-            // and that one is converted again.
-            if (walk.out() > out.fill_to && walk.line_out() != out.begin)
+            // Full: the lines before the one under way are handed on, and
+            // that one is converted again.
+            if (walk.line_out() >= out.fill_to)
                 return {walk_end::reason::output_full, walk.line(), walk.line_out()};
         }
         word_marks in_hand{base, bits_at(marks.text_stop, base), bits_at(marks.code_end, base),

@@ -26,11 +26,15 @@ constexpr std::size_t converted_room(std::size_t length)
     return length + length / 3 + 1 + 2 + vec::width;
 }
 
-// Where the walk writes: at `at`, in a buffer that begins at begin. When
-// the output has passed fill_to, the lines before the line under way are
-// handed on; the buffer holds converted_room(longest) bytes past fill_to.
+// The walk checks the length of the line under way, and how full the
+// output is, once in every stretch of this many bytes.
+inline constexpr std::size_t check_stretch = 1024;
+
+// Where the walk writes: at `at`. When the lines before the one under way
+// have filled the buffer to fill_to, they are handed on. Past fill_to, the buffer holds room for a line of longest
+// bytes, and for a line end for each line of a stretch:
+// converted_room(longest + 1) + check_stretch bytes.
 struct output_space {
-    char* begin;
     char* at;
     const char* fill_to;
 };

@@ -29,7 +29,7 @@ std::string converted(const std::string& input, case_mode mode)
     classify(text.data(), 0, end + vec::width, *marks);
     std::string out(converted_room(65535) + 64, '\0');
     const walk_end walked =
-        convert_lines({text.data(), *marks, mode, 65535}, 0, end, false, {out.data(), out.data(), out.data() + 64});
+        convert_lines({text.data(), *marks, mode, 65535}, 0, end, false, {out.data(), out.data() + 64});
     EXPECT_EQ(walked.at, end);
     out.resize(static_cast<std::size_t>(walked.out - out.data()));
     EXPECT_EQ(out.substr(out.size() - 2), "\r\n");

@@ -83,6 +83,18 @@ void converter::flush()
     used_ = 0;
 }
 
+// Hands on the whole blocks of output, and moves the rest to the front. So
+// every write but the last ends at a multiple of block_size: a file
+// written in such blocks is kept in large pages, which costs the system
+// half as much as writes that begin anywhere.
+void converter::hand_on()
+{
+    const std::size_t whole = used_ / block_size * block_size;
+    sink_->write(output_, whole);
+    used_ -= whole;
+    std::memmove(output_, output_ + whole, used_);
+}
+
 void converter::convert_input(bool input_ended)
 {
     while (!ended_) {
@@ -103,7 +115,7 @@ void converter::convert_input(bool input_ended)
             return;
         char* const out = output_ + used_;
         const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_, input_ended,
-                                              {output_, out, output_ + block_size});
+                                              {out, output_ + block_size});
         if (walked.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(walked.out - output_);
@@ -112,7 +124,7 @@ void converter::convert_input(bool input_ended)
         case walk_end::reason::text_ended:
             return;
         case walk_end::reason::output_full:
-            flush();
+            hand_on();
             break;
         case walk_end::reason::reading_rules:
             pieces_.start();
@@ -128,12 +140,12 @@ void converter::convert_input(bool input_ended)
 // A piece that the reading rules gave is a plain line of its own.
 void converter::convert_piece()
 {
-    if (used_ > block_size)
-        flush();
+    if (used_ >= block_size)
+        hand_on();
     const std::size_t length = pieces_.length();
     classify(pieces_.text(), 0, length + 1 + vec::width, piece_marks_);
     const walk_end walked = convert_lines({pieces_.text(), piece_marks_, mode_, piece_size}, 0, length + 1, true,
-                                          {output_ + used_, output_ + used_, output_ + block_size});
+                                          {output_ + used_, output_ + block_size});
     used_ = static_cast<std::size_t>(walked.out - output_);
     line_open_ = !pieces_.ends_line();
     if (line_open_)

@@ -50,8 +50,9 @@ private:
     void classify_input();
     void convert_input(bool input_ended);
     void convert_piece();
+    void hand_on();
 
-    static constexpr std::size_t output_size = block_size + converted_room(piece_size);
+    static constexpr std::size_t output_size = block_size + converted_room(piece_size) + check_stretch;
 
     case_mode mode_ = case_mode::folded;
     byte_sink* sink_ = nullptr;

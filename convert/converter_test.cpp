@@ -187,6 +187,39 @@ TEST(Converter, NothingAfterTheEndOfTextIsConverted)
     EXPECT_EQ(sink.bytes, ".if\r\n");
 }
 
+TEST(Converter, WritesEndAtMultiplesOfTheBlockSize)
+{
+    // Each write but the last ends where a block of output does, whatever
+    // the lines, so that a file is written in whole blocks; the bytes are
+    // those of one conversion at once.
+    class recording_sink final : public byte_sink {
+    public:
+        void write(const char* data, std::size_t size) override
+        {
+            ends.push_back(bytes.size() + size);
+            bytes.append(data, size);
+        }
+        std::string bytes;
+        std::vector<std::size_t> ends;
+    };
+    std::string lines;
+    while (lines.size() < 400000)
+        lines += "NAME_" + std::to_string(lines.size() % 977) + "   EQU H'1F'   ; a comment\n";
+    const std::string long_lines = lines.substr(0, 100000) + std::string(70000, 'y') + "\n" + lines.substr(0, 200000);
+    for (const std::string& input : {lines, long_lines}) {
+        recording_sink sink;
+        converter& conversion = the_converter();
+        conversion.start(case_mode::folded, sink);
+        for (std::size_t at = 0; at < input.size(); at += 1000)
+            conversion.convert(std::span<const char>(input.data() + at, std::min<std::size_t>(1000, input.size() - at)));
+        conversion.finish();
+        EXPECT_TRUE(sink.bytes == converted(input, {input.size()}));
+        ASSERT_GT(sink.ends.size(), 2U);
+        for (std::size_t i = 0; i + 1 < sink.ends.size(); ++i)
+            EXPECT_EQ(sink.ends[i] % converter::block_size, 0U) << "write " << i;
+    }
+}
+
 TEST(Converter, CaseModeHoldsForEveryLine)
 {
     EXPECT_EQ(converted("IF\nList\n", {1}, case_mode::exact), ".IF\r\nList\r\n");
