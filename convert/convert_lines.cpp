@@ -112,8 +112,8 @@ public:
     char* line_out() const { return line_out_; }
     char* out() const { return out_; }
 
-    // Whether at is in text that a rule has already written.
-    [[gnu::always_inline]] bool written(std::size_t at) const { return at < copied_; }
+    // The text before this is written.
+    std::size_t written_to() const { return copied_; }
 
     // Copies the text up to end as it is, but for the ranges of a __badram line.
     [[gnu::always_inline]] void copy_to(std::size_t end)
@@ -196,10 +196,23 @@ public:
         if (copied_ < at ? text_[at - 1] != constant_letter : !opens_constant(line_out_, out_))
             return none;
         copy_to(at);
+        const std::size_t from = at + 1;
+        // Most constants hold nothing for the rules: the next marked byte
+        // is their closing quote, in the word in hand.
+        const std::size_t bit = at - in_hand.base;
+        const std::uint64_t marked =
+            (in_hand.stops | in_hand.code_ends | in_hand.words | in_hand.specials) >> bit >> 1;
+        const auto gap = static_cast<std::size_t>(std::countr_zero(marked));
+        if (gap <= longest_constant && bit + 1 + gap < 64 && is_quote(static_cast<unsigned char>(text_[from + gap]))) {
+            out_ = begin_constant(out_);
+            copied_ = from;
+            copy_to(from + gap);
+            copied_ = from + gap + 1;
+            return from + gap;
+        }
         // The marks of the text that may be the constant's, from the word
         // in hand when they all lie in it.
         constexpr std::size_t farthest = 2 * longest_constant + 1;
-        const std::size_t from = at + 1;
         const std::size_t offset = from - in_hand.base;
         word_marks ahead;
         if (offset + farthest <= 64) {
@@ -308,11 +321,15 @@ template <case_mode Mode>
         const std::uint64_t words = in_hand.words;
         if (end - base < 64)
             events &= bits_below(end - base);
+        // A rule that writes ahead of its mark clears the marks it passes in
+        // this word: a keyword and a directive hold none past their first
+        // byte; a CR LF and a constant written whole clear theirs. Those it
+        // passed in the word before are cleared here.
+        const std::size_t passed = walk.written_to() > base ? walk.written_to() - base : 0;
+        events &= ~bits_below(passed);
         for (; events != 0; events &= events - 1) {
             const auto bit = static_cast<unsigned>(std::countr_zero(events));
             const std::size_t at = base + bit;
-            if (walk.written(at))
-                continue;
             if ((stops >> bit & 1) != 0) {
                 // Most lines end in a LF, which needs no asking.
                 std::size_t next = at + 1;

@@ -4,6 +4,7 @@
 #include "lexical.h"
 #include "substitution.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -119,13 +120,20 @@ constexpr slots make_slots(case_mode mode)
 inline constexpr slots folded_slots = make_slots(case_mode::folded);
 inline constexpr slots exact_slots = make_slots(case_mode::exact);
 
-// For each word length, the mask of its bytes, each cut to seven bits.
+// Words are measured in a word of marks: 64 characters at most.
+inline constexpr std::size_t longest_word = 64;
+
+// For each word length, the mask of its bytes, each cut to seven bits; no
+// bytes for a length that no key has, so that such a word matches none.
 inline constexpr auto word_masks = [] {
-    std::array<packed_chars, longest_keyword + 1> masks{};
-    for (std::size_t length = 1; length <= longest_keyword; ++length)
+    std::array<packed_chars, longest_word + 1> masks{};
+    for (std::size_t length = shortest_keyword; length <= longest_keyword; ++length)
         masks[length] = seven_bits_packed(~packed_chars{0} >> (64 - 8 * length));
     return masks;
 }();
+// No key compares as a word without bytes.
+static_assert(std::ranges::none_of(folded_slots.key, [](packed_chars key) { return key == fold_word_packed(0); }) &&
+              std::ranges::none_of(exact_slots.key, [](packed_chars key) { return key == 0; }));
 
 inline constexpr auto keywords = [] {
     std::array<keyword, pair_count> result{};
@@ -155,18 +163,17 @@ static_assert([] {
 }  // namespace keyword_lookup
 
 // The first pair of keyword_table that the word of length characters at
-// text matches, or null. text has eight readable bytes.
+// text matches, or null. text has eight readable bytes; length is at most
+// longest_word. No branch tests the length, which varies from word to word.
 inline const keyword* find_keyword(const char* text, std::size_t length, case_mode mode)
 {
     using namespace keyword_lookup;
-    if (length - shortest_keyword > longest_keyword - shortest_keyword)  // a shorter one wraps around
-        return nullptr;
     packed_chars word;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&word, text, sizeof word);
         word &= word_masks[length];
     } else {
-        word = seven_bits_packed(pack(std::string_view(text, length)));
+        word = seven_bits_packed(pack(std::string_view(text, std::min(length, longest_keyword)))) & word_masks[length];
     }
     const slots& table = mode == case_mode::exact ? exact_slots : folded_slots;
     if (mode == case_mode::folded)
