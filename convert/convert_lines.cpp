@@ -38,13 +38,13 @@ static_assert(holds_none_of(keyword_table, std::string_view(";\0#'-H", 6)));
 static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
 static_assert(std::ranges::all_of(keyword_lookup::keywords, [](const keyword& k) { return k.growth <= 1; }));
 
-// After a __badram, the "-" of text[from, to) become ":" in out, where that
-// text was copied.
-[[gnu::noinline]] void rewrite_ranges(const char* text, std::size_t from, std::size_t to, char* out)
+// After a __badram, the "-" of the code part become ":". No replacement
+// holds a "-", so those of the output [from, to) are those of the text.
+[[gnu::noinline]] void rewrite_ranges(char* from, const char* to)
 {
-    for (std::size_t at = from; at < to; ++at)
-        if (is_range_dash(static_cast<unsigned char>(text[at])))
-            out[at - from] = range_separator;
+    for (; from != to; ++from)
+        if (is_range_dash(static_cast<unsigned char>(*from)))
+            *from = range_separator;
 }
 
 // The identifier that begins at at; the first window_bits of its length are sure.
@@ -115,16 +115,20 @@ public:
     // The text before this is written.
     std::size_t written_to() const { return copied_; }
 
-    // Copies the text up to end as it is, but for the ranges of a __badram line.
+    // Copies the text up to end as it is.
     [[gnu::always_inline]] void copy_to(std::size_t end)
     {
         vec::copy(out_, text_ + copied_, end - copied_);
-        if ((flags_ & in_ranges) != 0) [[unlikely]] {
-            const std::size_t from = std::max(copied_, ranges_from_);
-            rewrite_ranges(text_, from, end, out_ + (from - copied_));
-        }
         out_ += end - copied_;
         copied_ = end;
+    }
+
+    // The ranges of a __badram line end with its code part.
+    [[gnu::always_inline]] void end_ranges()
+    {
+        if ((flags_ & in_ranges) != 0) [[unlikely]]
+            rewrite_ranges(ranges_out_, out_);
+        flags_ &= ~in_ranges;
     }
 
     // Keywords: a whole word of the code part that is a key is replaced;
@@ -143,7 +147,7 @@ public:
         copied_ = at + length;
         if (found->rewrites_ranges && (flags_ & in_ranges) == 0) {
             flags_ |= in_ranges;
-            ranges_from_ = copied_;
+            ranges_out_ = out_;
         }
     }
 
@@ -155,9 +159,11 @@ public:
             flags_ |= past_semicolon;
         if ((flags_ & past_code) != 0)
             return;
-        if ((flags_ & in_ranges) != 0)
+        if ((flags_ & in_ranges) != 0) {
             copy_to(at);
-        flags_ = (flags_ | past_code) & ~in_ranges;
+            end_ranges();
+        }
+        flags_ |= past_code;
     }
 
     // Directives: a key before the first ";" with a character after it.
@@ -258,6 +264,7 @@ public:
     [[gnu::always_inline]] void line_end_at(std::size_t at, std::size_t next)
     {
         copy_to(at);
+        end_ranges();
         std::memcpy(out_, line_end.data(), line_end.size());
         out_ += line_end.size();
         line_ = next;
@@ -280,7 +287,7 @@ private:
         in_ranges = 4,       // after a __badram, in the code part: "-" becomes ":"
     };
     unsigned flags_ = 0;
-    std::size_t ranges_from_ = 0;  // where that began
+    char* ranges_out_ = nullptr;   // where that began in the output
     std::size_t closing_ = none;   // the closing quote of the constant being written
 };
 
