@@ -2,6 +2,7 @@
 #include "convert_lines.h"
 
 #include "classify.h"
+#include "fuzz/reference_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,39 @@ TEST(ConvertLine, LongestGrowthFitsTheBuffer)
     ASSERT_EQ(input.size(), 65535u);
     EXPECT_TRUE(converted(input, folded) == expected);
     EXPECT_LE(expected.size() + 2 + vec::width, converted_room(input.size()));
+}
+
+TEST(ConvertLine, TheFullestStretchFitsTheRoomPastFillTo)
+{
+    // The most a walk can write past fill_to before it stops: a line of
+    // growing keywords that the check before its end still lets through,
+    // begun just short of fill_to, then empty lines, which double, up to the
+    // next check. The buffer ends at the room the walk is promised, on the
+    // heap, where the sanitizer build sees a write past it.
+    constexpr std::size_t longest = 65534;
+    std::string prefix;
+    while (prefix.size() < 2046)
+        prefix += "x\n";
+    prefix += "xx\n";  // the long line begins a check's length less than the longest after a check
+    std::string line;
+    while (line.size() < longest + 1 - check_stretch)
+        line += "if ";
+    line.resize(longest + 1 - check_stretch);  // ends in "if", and its LF at a check
+    const std::string text = prefix + line + "\n" + std::string(check_stretch - 1, '\n') + "list\nlist\n";
+    const std::string expected = reference_output(text, false).output;
+
+    const auto marks = std::make_unique<text_marks>();
+    const std::string padded = text + std::string(2 * vec::width, '\0');
+    classify(padded.data(), 0, text.size() + vec::width, *marks);
+    const std::size_t fill = reference_output(prefix, false).output.size() + 1;
+    const std::size_t size = fill + converted_room(longest + 1) + check_stretch;
+    const auto out = std::make_unique<char[]>(size);
+    const walk_end walked =
+        convert_lines({padded.data(), *marks, folded, longest}, 0, text.size(), false, {out.get(), out.get() + fill});
+    ASSERT_EQ(walked.why, walk_end::reason::output_full);
+    const auto written = static_cast<std::size_t>(walked.out - out.get());
+    EXPECT_GT(written, fill + converted_room(line.size()));
+    EXPECT_TRUE(std::string(out.get(), written) == expected.substr(0, written));
 }
 
 }  // namespace
