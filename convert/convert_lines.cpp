@@ -206,8 +206,7 @@ public:
         // Most constants hold nothing for the rules: the next marked byte
         // is their closing quote, in the word in hand.
         const std::size_t bit = at - in_hand.base;
-        const std::uint64_t marked =
-            (in_hand.stops | in_hand.code_ends | in_hand.words | in_hand.specials) >> bit >> 1;
+        const std::uint64_t marked = (in_hand.stops | in_hand.code_ends | in_hand.words | in_hand.specials) >> bit >> 1;
         const auto gap = static_cast<std::size_t>(std::countr_zero(marked));
         if (gap <= longest_constant && bit + 1 + gap < 64 && is_quote(static_cast<unsigned char>(text_[from + gap]))) {
             out_ = begin_constant(out_);
@@ -287,8 +286,8 @@ private:
         in_ranges = 4,       // after a __badram, in the code part: "-" becomes ":"
     };
     unsigned flags_ = 0;
-    char* ranges_out_ = nullptr;   // where that began in the output
-    std::size_t closing_ = none;   // the closing quote of the constant being written
+    char* ranges_out_ = nullptr;  // where that began in the output
+    std::size_t closing_ = none;  // the closing quote of the constant being written
 };
 
 // The walk over the lines of text[begin, end), built for each case mode and

@@ -211,7 +211,8 @@ TEST(Converter, WritesEndAtMultiplesOfTheBlockSize)
         converter& conversion = the_converter();
         conversion.start(case_mode::folded, sink);
         for (std::size_t at = 0; at < input.size(); at += 1000)
-            conversion.convert(std::span<const char>(input.data() + at, std::min<std::size_t>(1000, input.size() - at)));
+            conversion.convert(
+                std::span<const char>(input.data() + at, std::min<std::size_t>(1000, input.size() - at)));
         conversion.finish();
         EXPECT_TRUE(sink.bytes == converted(input, {input.size()}));
         ASSERT_GT(sink.ends.size(), 2U);
