@@ -31,9 +31,9 @@ constexpr std::size_t converted_room(std::size_t length)
 inline constexpr std::size_t check_stretch = 1024;
 
 // Where the walk writes: at `at`. When the lines before the one under way
-// have filled the buffer to fill_to, they are handed on. Past fill_to, the buffer holds room for a line of longest
-// bytes, and for a line end for each line of a stretch:
-// converted_room(longest + 1) + check_stretch bytes.
+// have filled the buffer to fill_to, they are handed on. Past fill_to, the
+// buffer holds room for a line of longest bytes and for a line end for
+// each line of a stretch: converted_room(longest + 1) + check_stretch bytes.
 struct output_space {
     char* at;
     const char* fill_to;

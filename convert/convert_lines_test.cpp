@@ -198,7 +198,7 @@ TEST(ConvertLine, TheFullestStretchFitsTheRoomPastFillTo)
     std::string prefix;
     while (prefix.size() < 2046)
         prefix += "x\n";
-    prefix += "xx\n";  // the long line begins a check's length less than the longest after a check
+    prefix += "xx\n";  // 2,049 bytes: the long line's LF falls on a check, the last that lets it through
     std::string line;
     while (line.size() < longest + 1 - check_stretch)
         line += "if ";
