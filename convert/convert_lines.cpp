@@ -97,6 +97,9 @@ struct word_marks {
     std::uint64_t code_ends;
     std::uint64_t words;  // key letters that begin a word
     std::uint64_t specials;
+
+    // Every byte that a rule may act on.
+    std::uint64_t all() const { return stops | code_ends | words | specials; }
 };
 
 // The walk: the state of the line under way, and the rules that change it.
@@ -206,7 +209,7 @@ public:
         // Most constants hold nothing for the rules: the next marked byte
         // is their closing quote, in the word in hand.
         const std::size_t bit = at - in_hand.base;
-        const std::uint64_t marked = (in_hand.stops | in_hand.code_ends | in_hand.words | in_hand.specials) >> bit >> 1;
+        const std::uint64_t marked = in_hand.all() >> bit >> 1;
         const auto gap = static_cast<std::size_t>(std::countr_zero(marked));
         if (gap <= longest_constant && bit + 1 + gap < 64 && is_quote(static_cast<unsigned char>(text_[from + gap]))) {
             out_ = begin_constant(out_);
@@ -316,13 +319,13 @@ template <case_mode Mode>
                            bits_at(marks.key_start, base), bits_at(marks.special, base)};
         const std::uint64_t stops = in_hand.stops;
         const std::uint64_t ends = in_hand.code_ends;
-        std::uint64_t events = stops | ends | in_hand.words | in_hand.specials;
+        std::uint64_t events = in_hand.all();
         if (base <= begin) {
             // A read is converted on its own: a word begins where it begins.
             const std::uint64_t first = std::uint64_t{1} << (begin - base);
             if ((bits_at(marks.key_start, begin) & 1) == 0 && is_key_letter(static_cast<unsigned char>(text[begin])))
                 in_hand.words |= first;
-            events = (events | in_hand.words) & ~(first - 1);
+            events = in_hand.all() & ~(first - 1);
         }
         const std::uint64_t words = in_hand.words;
         if (end - base < 64)

@@ -62,11 +62,14 @@ protected:
 
     void TearDown() override { fs::remove_all(folder); }
 
-    // Empties the folder for the next row of a table.
-    void reset()
+    // Empties the folder for the next row of a table, and puts the files
+    // the row begins with.
+    void reset(const file_map& start = {})
     {
         fs::remove_all(folder);
         fs::create_directories(folder);
+        for (const auto& [name, bytes] : start)
+            put(name, bytes);
     }
 
     void put(const std::string& name, const std::string& bytes)
@@ -251,9 +254,7 @@ TEST_F(EndToEnd, CommandLineErrorsTouchNoFile)
     };
     const file_map before{{"foo.inc", "list\n"}, {"bar.inc", "if\n"}, {"bar.def", "old\n"}};
     for (const auto& c : cases) {
-        reset();
-        for (const auto& [name, bytes] : before)
-            put(name, bytes);
+        reset(before);
         const auto result = qconv(c.arguments);
         const std::string row = testing::PrintToString(c.arguments);
         EXPECT_EQ(result.status, c.status) << row;
@@ -282,9 +283,7 @@ TEST_F(EndToEnd, EveryFileArgumentIsConverted)
     };
     const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"c.inc", "List\n"}};
     for (const auto& c : cases) {
-        reset();
-        for (const auto& [name, bytes] : inputs)
-            put(name, bytes);
+        reset(inputs);
         const auto result = qconv(c.arguments);
         const std::string row = testing::PrintToString(c.arguments);
         EXPECT_EQ(result.status, c.status) << row;
@@ -428,12 +427,10 @@ TEST_F(EndToEnd, NeverOverwritesAnInput)
 #endif
     };
     for (const auto& c : cases) {
-        reset();
         file_map inputs{{"x.inc", "list\n"}, {"y.inc", "if\n"}};
         if (c.arguments.front() == "x.def")
             inputs = {{"x.def", "list\n"}};
-        for (const auto& [name, bytes] : inputs)
-            put(name, bytes);
+        reset(inputs);
         if (c.link != nullptr) {
             if (c.symbolic)
                 fs::create_symlink(c.target, folder / c.link);
