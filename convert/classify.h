@@ -46,3 +46,9 @@ constexpr std::uint64_t bits_below(std::size_t n)
 {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
+
+// The bits below the lowest set bit of bits; all of them when none is set.
+constexpr std::uint64_t bits_before_first(std::uint64_t bits)
+{
+    return (bits & (~bits + 1)) - 1;
+}

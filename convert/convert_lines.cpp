@@ -37,6 +37,8 @@ constexpr bool holds_none_of(const substitution* table, std::string_view bytes)
 static_assert(holds_none_of(keyword_table, std::string_view(";\0#'-H", 6)));
 static_assert(holds_none_of(directive_table, std::string_view(";\0#'-H", 6)));
 static_assert(std::ranges::all_of(keyword_lookup::keywords, [](const keyword& k) { return k.growth <= 1; }));
+// The look-aheads of constants and directives lie within the sure bits of one load.
+static_assert(2 * longest_constant + 1 <= window_bits && longest_directive + 1 <= window_bits);
 
 // After a __badram, the "-" of the code part become ":". No replacement
 // holds a "-", so those of the output [from, to) are those of the text.
@@ -74,20 +76,14 @@ static_assert(std::ranges::all_of(keyword_lookup::keywords, [](const keyword& k)
                                                std::size_t to, case_mode mode)
 {
     std::size_t length = to - from;
-    const std::size_t code_end = from + static_cast<std::size_t>(std::countr_zero(bits_at(marks.code_end, from)));
-    std::uint64_t words = bits_at(marks.key_start, from) & bits_below(std::min(to, code_end) - from);
+    std::uint64_t words =
+        bits_at(marks.key_start, from) & bits_below(length) & bits_before_first(bits_at(marks.code_end, from));
     for (; words != 0; words &= words - 1) {
         const std::size_t word = from + static_cast<std::size_t>(std::countr_zero(words));
         if (const keyword* found = find_keyword(text + word, word_length(marks, word), mode))
             length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + found->growth);
     }
     return length;
-}
-
-// The bits below n, for n below 64.
-[[gnu::always_inline]] inline std::uint64_t low_bits(std::size_t n)
-{
-    return (std::uint64_t{1} << n) - 1;
 }
 
 // The marks of 64 bytes, from base on.
@@ -195,8 +191,7 @@ public:
     [[gnu::always_inline]] std::size_t quote_at(std::size_t at, const word_marks& in_hand)
     {
         if (at == closing_) {
-            copy_to(at);
-            copied_ = at + 1;
+            drop_quote(at);
             closing_ = none;
             return none;
         }
@@ -211,13 +206,8 @@ public:
         const std::size_t bit = at - in_hand.base;
         const std::uint64_t marked = in_hand.all() >> bit >> 1;
         const auto gap = static_cast<std::size_t>(std::countr_zero(marked));
-        if (gap <= longest_constant && bit + 1 + gap < 64 && is_quote(static_cast<unsigned char>(text_[from + gap]))) {
-            out_ = begin_constant(out_);
-            copied_ = from;
-            copy_to(from + gap);
-            copied_ = from + gap + 1;
-            return from + gap;
-        }
+        if (gap <= longest_constant && bit + 1 + gap < 64 && is_quote(static_cast<unsigned char>(text_[from + gap])))
+            return write_whole_constant(from, from + gap);
         // The marks of the text that may be the constant's, from the word
         // in hand when they all lie in it.
         constexpr std::size_t farthest = 2 * longest_constant + 1;
@@ -230,8 +220,7 @@ public:
             ahead = {from, bits_at(marks_.text_stop, from), bits_at(marks_.code_end, from),
                      bits_at(marks_.key_start, from), bits_at(marks_.special, from)};
         }
-        const std::uint64_t before_stop = (ahead.stops & (~ahead.stops + 1)) - 1;  // the bits before the line's end
-        std::uint64_t candidates = ahead.specials & before_stop & low_bits(farthest);
+        std::uint64_t candidates = ahead.specials & bits_before_first(ahead.stops) & bits_below(farthest);
         std::size_t next = from + static_cast<std::size_t>(std::countr_zero(candidates));
         bool plain = true;
         while (candidates != 0 && !is_quote(static_cast<unsigned char>(text_[next]))) {
@@ -242,7 +231,7 @@ public:
         if (candidates == 0)
             return none;
         std::size_t length = next - from;
-        const std::uint64_t inside = low_bits(length);
+        const std::uint64_t inside = bits_below(length);
         const std::uint64_t words_inside = (flags_ & past_code) == 0 ? ahead.words & inside : 0;
         const bool words = words_inside != 0;
         // A keyword grows its word by one at most: a text that is short
@@ -251,15 +240,29 @@ public:
             length = converted_length(text_, marks_, from, next, Mode);
         if (length > longest_constant)
             return none;
+        if (plain && !words && (ahead.code_ends & inside) == 0)
+            return write_whole_constant(from, next);
         out_ = begin_constant(out_);
         copied_ = from;
-        if (!plain || words || (ahead.code_ends & inside) != 0) {
-            closing_ = next;
-            return none;
-        }
-        copy_to(next);
-        copied_ = next + 1;
-        return next;
+        closing_ = next;
+        return none;
+    }
+
+    // Copies the text up to the quote at at, and drops the quote.
+    [[gnu::always_inline]] void drop_quote(std::size_t at)
+    {
+        copy_to(at);
+        copied_ = at + 1;
+    }
+
+    // A constant whose text, from from, holds nothing for the rules: 0x and
+    // its text, without its closing quote at closing, which it returns.
+    [[gnu::always_inline]] std::size_t write_whole_constant(std::size_t from, std::size_t closing)
+    {
+        out_ = begin_constant(out_);
+        copied_ = from;
+        drop_quote(closing);
+        return closing;
     }
 
     // The line ends at at; the next begins at next.
@@ -323,7 +326,7 @@ template <case_mode Mode>
         if (base <= begin) {
             // A read is converted on its own: a word begins where it begins.
             const std::uint64_t first = std::uint64_t{1} << (begin - base);
-            if ((bits_at(marks.key_start, begin) & 1) == 0 && is_key_letter(static_cast<unsigned char>(text[begin])))
+            if (is_key_letter(static_cast<unsigned char>(text[begin])))
                 in_hand.words |= first;
             events = in_hand.all() & ~(first - 1);
         }
@@ -371,7 +374,7 @@ template <case_mode Mode>
                 // No keyword is looked for past the code part: the words
                 // after it up to the line's end are passed over at once.
                 const std::uint64_t later = stops >> bit;
-                events &= ~(words & (((later & (~later + 1)) - 1) << bit));
+                events &= ~(words & (bits_before_first(later) << bit));
             } else {
                 walk.directive_at(at);
             }

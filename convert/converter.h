@@ -42,8 +42,9 @@ public:
     // Hands the lines converted so far to the sink, as when reading fails.
     void flush();
 
-    // A read that stored nothing (a 0x1A at the start of a line) has ended
-    // the input for good: nothing after it is converted.
+    // A read that stored nothing (a 0x1A at the start of a line, or a CR
+    // that was all the input had left) has ended the input for good:
+    // nothing after it is converted.
     bool ended() const { return ended_; }
 
 private:

@@ -134,13 +134,19 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, s
     conversion.start(mode, sink);
     bool read_failed = false;
     while (!conversion.ended() && !sink.failed()) {
+        // Whole blocks, even from a pipe that gives a few bytes a read: a
+        // line that a block cuts is walked again from its start.
         const std::span<char> room = conversion.space();
-        const long got = sys_read(in, room.data(), room.size());
+        std::size_t filled = 0;
+        long got = 1;
+        while (filled < room.size() && (got = sys_read(in, room.data() + filled, room.size() - filled)) > 0)
+            filled += static_cast<std::size_t>(got);
+        if (filled > 0)
+            conversion.convert(filled);
         if (got <= 0) {
             read_failed = got < 0;
             break;
         }
-        conversion.convert(static_cast<std::size_t>(got));
     }
     if (read_failed)
         conversion.flush();  // what was converted before stays written

@@ -12,10 +12,9 @@ void build_file_name(const char* argument, const char* extension, file_name& nam
 {
     const std::size_t length = std::strlen(argument);
     std::memcpy(name.text, argument, length + 1);
-    name.base_offset = file_name_offset(name.text);
 
     // A dot in a directory name is no extension point.
-    char* const dot = std::strrchr(name.text + name.base_offset, '.');
+    char* const dot = std::strrchr(name.text + file_name_offset(name.text), '.');
     const char* chosen = extension;
     if (*extension == '\0')
         chosen = dot != nullptr ? dot + 1 : default_extension;

@@ -8,7 +8,6 @@ inline constexpr std::size_t longest_file_argument = 75;
 
 struct file_name {
     char text[name_buffer_size];
-    std::size_t base_offset;  // where the base name begins, after any drive and directories
 };
 
 // Builds the name for argument and extension into name. An empty extension
