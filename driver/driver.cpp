@@ -43,7 +43,6 @@ private:
 
 bool convert_file(converter& conversion, const char* argument, case_mode mode, std::span<const file_identity> inputs);
 int open_output(const file_name& output, const file_facts& input, std::span<const file_identity> inputs);
-void write_error(std::string_view text);
 void report(const file_name& name, std::string_view what);
 void report_too_long(const char* argument);
 [[noreturn]] void usage(int status);
@@ -92,18 +91,31 @@ int run(int argc, char** argv)
         report(output, "overwrite input");
         return status_failure;
     }
+    // A name that reaches no file hides none; any other failure might hide
+    // an input that another name reaches, and the run stops untouched.
     std::size_t known = 0;
     for (int i = first_file; i < argc; ++i) {
         file_name input{};
         build_file_name(argv[i], "", input);
-        if (sys_identity_of_name(input.text, inputs.get()[known]))
+        switch (sys_identity_of_name(input.text, inputs.get()[known])) {
+        case name_identity::found:
             ++known;
+            break;
+        case name_identity::no_file:
+            break;
+        case name_identity::unknown:
+            report(input, "open");
+            return status_failure;
+        }
     }
+    // Sorted once, so that each output is looked for in log time.
+    const std::span<file_identity> known_inputs(inputs.get(), known);
+    std::ranges::sort(known_inputs);
     // Large, and one at a time: in static storage, all zeros, whose pages
     // cost nothing until they are used.
     static constinit converter conversion;
     for (int i = first_file; i < argc; ++i)
-        if (!convert_file(conversion, argv[i], mode, {inputs.get(), known}))
+        if (!convert_file(conversion, argv[i], mode, known_inputs))
             return status_failure;
     return status_success;
 }
@@ -174,7 +186,7 @@ int open_output(const file_name& output, const file_facts& input, std::span<cons
     }
     file_facts facts{};
     if (!sys_facts(fd, facts) || facts.identity == input.identity ||
-        std::ranges::find(inputs, facts.identity) != inputs.end()) {
+        std::ranges::binary_search(inputs, facts.identity)) {
         sys_close(fd);
         report(output, "overwrite input");
         return -1;
@@ -188,32 +200,45 @@ int open_output(const file_name& output, const file_facts& input, std::span<cons
     return fd;
 }
 
-// Every message goes to standard error; a failed write there is not ours
-// to report.
-void write_error(std::string_view text)
-{
-    sys_write_all(standard_error, text.data(), text.size());
-}
+// A message for standard error, gathered and written in one piece, so that
+// the messages of runs that share standard error do not mix. Standard error
+// is a text stream: every LF written there becomes CR LF, in a name too.
+class message {
+public:
+    message& operator<<(std::string_view text)
+    {
+        for (const char c : text) {
+            if (length_ + 2 > sizeof text_)
+                send();
+            if (c == '\n')
+                text_[length_++] = '\r';
+            text_[length_++] = c;
+        }
+        return *this;
+    }
+
+    // A failed write there is not ours to report.
+    void send()
+    {
+        sys_write_all(standard_error, text_, length_);
+        length_ = 0;
+    }
+
+private:
+    char text_[512]{};
+    std::size_t length_ = 0;
+};
 
 // "<name>: cannot <what>." and a line end, the one form of every file message.
 void report(const file_name& name, std::string_view what)
 {
-    char message[name_buffer_size + 64];
-    std::size_t length = 0;
-    for (const std::string_view part :
-         {std::string_view(name.text), std::string_view(": cannot "), what, std::string_view("."), line_end}) {
-        std::memcpy(message + length, part.data(), part.size());
-        length += part.size();
-    }
-    write_error({message, length});
+    (message() << name.text << ": cannot " << what << ".\n").send();
 }
 
 // The one message without a line end.
 void report_too_long(const char* argument)
 {
-    write_error("File Specification ");
-    write_error(argument);
-    write_error(" is too long.");
+    (message() << "File Specification " << argument << " is too long.").send();
 }
 
 // Prints the banner and the usage text and ends the process; no file is
@@ -225,15 +250,11 @@ void usage(int status)
         "  z    Enable case sensitivity for KeyWords",
         "",
     };
-    write_error(line_end);
-    write_error("Quorvel Conversion Utility  ");
-    write_error(version_text);
-    write_error(line_end);
-    write_error(line_end);
-    for (const std::string_view line : usage_lines) {
-        write_error(line);
-        write_error(line_end);
-    }
+    message text;
+    text << "\nQuorvel Conversion Utility  " << version_text << "\n\n";
+    for (const std::string_view line : usage_lines)
+        text << line << "\n";
+    text.send();
     std::exit(status);
 }
 

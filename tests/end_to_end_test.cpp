@@ -333,6 +333,35 @@ TEST_F(EndToEnd, TooLongArgumentIsRefusedWithoutLineEnd)
     EXPECT_EQ(files().size(), 1u);
 }
 
+TEST_F(EndToEnd, LineFeedsInMessagesEndLinesAsEveryOther)
+{
+    // Standard error is a text stream: a LF in a name is written as CR LF.
+    const std::string long_name = std::string(70, 'n') + "\n" + std::string(5, 'n');
+    struct message_case {
+        std::string argument;
+        file_map start;
+        const char* directory;  // made before the run, unless null
+        std::string err;
+    };
+    const message_case cases[] = {
+        {"x\ny", {}, nullptr, "x\r\ny.inc: cannot open.\r\n"},
+        {long_name, {}, nullptr, "File Specification " + long_name.substr(0, 70) + "\r\n" + "nnnnn is too long."},
+#ifndef _WIN32  // Windows names hold no LF
+        {"x\ny", {{"x\ny.inc", "list\n"}}, "x\ny.def", "x\r\ny.def: cannot create.\r\n"},
+        {"x\ny.def", {{"x\ny.def", "list\n"}}, nullptr, "x\r\ny.def: cannot overwrite input.\r\n"},
+#endif
+    };
+    for (const auto& c : cases) {
+        reset(c.start);
+        if (c.directory != nullptr)
+            fs::create_directory(folder / c.directory);
+        const auto result = qconv({c.argument});
+        EXPECT_EQ(result.status, 3) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(files(), c.start) << c.err;
+    }
+}
+
 TEST_F(EndToEnd, FilesThatCannotBeOpened)
 {
     struct open_case {
@@ -522,10 +551,91 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
 TEST_F(EndToEnd, ClosedStandardOutputIsNoFailure)
 {
     put("foo.inc", "list\n");
-    const auto result = run_program_into_closed_pipe(setting("QCONV_BINARY", QCONV_BINARY), {"foo"}, folder.string());
+    const auto result = run_program_in({.closed_pipe = true}, setting("QCONV_BINARY", QCONV_BINARY), {"foo"},
+                                       folder.string());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(get("foo.def"), ".list\r\n");
+}
+
+TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
+{
+    // a.def is a hard link to d/b.inc. When the identity of d/b.inc cannot
+    // be taken, the check cannot tell that a.def is an input: the run stops
+    // before it touches any file.
+    const bool has_strace = std::system("strace -o /dev/null true > /dev/null 2>&1") == 0;
+    const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
+    struct hidden_case {
+        const char* name;
+        bool search_denied;  // d may not be searched; otherwise an I/O error is injected
+    };
+    const hidden_case cases[] = {{"a folder that may not be searched", true}, {"an I/O error", false}};
+    for (const auto& c : cases) {
+        if (!c.search_denied && !has_strace) {
+            ADD_FAILURE() << "no strace to inject the I/O error with (Debian package strace)";
+            continue;
+        }
+        reset({{"a.inc", "list\n"}, {"d/b.inc", "precious\r\n"}});
+        fs::create_hard_link(folder / "d/b.inc", folder / "a.def");
+        const file_map before = files();
+        program_result result{};
+        if (c.search_denied) {
+            // Permissions hold no one back who is root: the run is nobody's,
+            // in a folder that is nobody's.
+            if (geteuid() == 0) {
+                for (const auto& path : {folder, folder / "a.inc", folder / "a.def", folder / "d"})
+                    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+            }
+            fs::permissions(folder / "d", fs::perms::none);
+            result = run_program_in({.unprivileged = true}, binary, {"a", "d/b"}, folder.string());
+            fs::permissions(folder / "d", fs::perms::owner_all);
+        } else {
+            result = run_program_in({}, "strace",
+                                    {"-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e",
+                                     "inject=%%stat:error=EIO", binary, "a", "d/b"},
+                                    folder.string());
+            // strace says how it resolved the path, whatever it is told.
+            if (result.err.starts_with("strace: "))
+                result.err.erase(0, result.err.find('\n') + 1);
+        }
+        EXPECT_EQ(result.status, 3) << c.name;
+        EXPECT_EQ(result.err, "d/b.inc: cannot open.\r\n") << c.name;
+        EXPECT_EQ(files(), before) << c.name;
+    }
+}
+
+TEST_F(EndToEnd, AFileSizeLimitIsAFailedWrite)
+{
+    // As ulimit -f 100 sets it. Standard output past it goes unnoticed, as
+    // any failed write there does.
+    constexpr long limit = 100 * 1024;
+    std::string big;
+    while (big.size() <= limit)
+        big += "list\n";
+    struct limit_case {
+        const char* name;
+        std::string input;
+        std::size_t output_before;
+        int status;
+        std::string err;
+        std::string output;
+    };
+    const limit_case cases[] = {
+        {"the output", big, 0, 3, "a.def: cannot write.\r\n", ""},
+        {"standard output", "list\n", 2 * limit, 0, "", ".list\r\n"},
+    };
+    for (const auto& c : cases) {
+        reset({{"a.inc", c.input}});
+        const auto result = run_program_in({.file_size_limit = limit, .output_before = c.output_before},
+                                           setting("QCONV_BINARY", QCONV_BINARY), {"a"}, folder.string());
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(get("a.inc"), c.input) << c.name;
+        if (c.status == 0)
+            EXPECT_EQ(get("a.def"), c.output) << c.name;
+        else
+            EXPECT_LE(get("a.def").size(), static_cast<std::size_t>(limit)) << c.name;
+    }
 }
 
 TEST_F(EndToEnd, ReadErrorIsAFailure)

@@ -53,13 +53,19 @@ bool sys_facts(int fd, file_facts& facts)
     return true;
 }
 
-bool sys_identity_of_name(const char* name, file_identity& identity)
+name_identity sys_identity_of_name(const char* name, file_identity& identity)
 {
     struct stat st {};
-    if (stat(name, &st) != 0)
-        return false;
-    identity = facts_of(st).identity;
-    return true;
+    int result;
+    do
+        result = stat(name, &st);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        identity = facts_of(st).identity;
+        return name_identity::found;
+    }
+    const bool reaches_none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
+    return reaches_none ? name_identity::no_file : name_identity::unknown;
 }
 
 bool sys_truncate(int fd)
@@ -106,8 +112,9 @@ bool sys_close(int fd)
 
 void sys_prepare_standard_streams()
 {
-    // POSIX streams are binary already. A reader that went away makes the
-    // write fail instead of ending the process (signal() fails only for a
-    // signal that does not exist).
+    // POSIX streams are binary already. A reader that went away, and a file
+    // that reached the size limit, make the write fail instead of ending the
+    // process (signal() fails only for a signal that does not exist).
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
 }

@@ -22,12 +22,25 @@ TEST(FileSystem, IdentityIsOfTheFileNotTheName)
     ASSERT_TRUE(sys_facts(fd, open_file));
     EXPECT_EQ(open_file.identity, opened.identity);
     file_identity named{};
-    ASSERT_TRUE(sys_identity_of_name(path.c_str(), named));
+    ASSERT_EQ(sys_identity_of_name(path.c_str(), named), name_identity::found);
     EXPECT_EQ(named, open_file.identity);
-    ASSERT_TRUE(sys_identity_of_name(other.c_str(), named));
+    ASSERT_EQ(sys_identity_of_name(other.c_str(), named), name_identity::found);
     EXPECT_NE(named, open_file.identity);
-    EXPECT_FALSE(sys_identity_of_name((path + ".absent").c_str(), named));
     EXPECT_TRUE(sys_close(fd));
+}
+
+TEST(FileSystem, OnlyANameThatReachesNoFileHasNoIdentity)
+{
+    const std::string file = make_scratch_file("x");
+    const std::string names[] = {
+        file + ".absent",         // does not exist
+        file + "/x",              // a file on the way is no directory
+        file + std::string(300, 'n'),  // too long for a name
+    };
+    for (const std::string& name : names) {
+        file_identity identity{};
+        EXPECT_EQ(sys_identity_of_name(name.c_str(), identity), name_identity::no_file) << name;
+    }
 }
 
 TEST(FileSystem, OutputIsEmptiedOnlyWhenTruncated)

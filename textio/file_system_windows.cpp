@@ -53,19 +53,34 @@ bool sys_facts(int fd, file_facts& facts)
     return true;
 }
 
-bool sys_identity_of_name(const char* name, file_identity& identity)
+name_identity sys_identity_of_name(const char* name, file_identity& identity)
 {
     // Asks for no access at all, so that it opens whatever the file's own
     // sharing allows; backup semantics let it open a directory too.
     const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return name_identity::no_file;
+        default:
+            return name_identity::unknown;
+        }
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool found = file_information(handle, info);
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
-    if (found)
-        identity = identity_of(info);
-    return found;
+    CloseHandle(handle);
+    if (!found)
+        return name_identity::unknown;
+    identity = identity_of(info);
+    return name_identity::found;
 }
 
 bool sys_truncate(int fd)

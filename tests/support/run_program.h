@@ -1,6 +1,7 @@
 // Runs the built qconv in a folder and captures what it writes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,15 @@ program_result run_program(const std::string& runner, const std::string& program
                            const std::vector<std::string>& arguments, const std::string& folder);
 
 #ifndef _WIN32
-// As run_program, with standard output a pipe whose reader has gone before
-// the program starts; out stays empty.
-program_result run_program_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments,
-                                            const std::string& folder);
+// How the environment of a run differs from the usual one.
+struct run_setting {
+    bool closed_pipe = false;         // standard output a pipe whose reader has gone; out stays empty
+    long file_size_limit = 0;         // bytes a file may reach, as ulimit -f sets it; 0 for none
+    std::size_t output_before = 0;    // bytes that standard output holds already; out gives only what follows
+    bool unprivileged = false;        // as root, run as the user nobody, whom permissions hold
+};
+
+// As run_program, in that environment.
+program_result run_program_in(const run_setting& setting, const std::string& program,
+                              const std::vector<std::string>& arguments, const std::string& folder);
 #endif

@@ -5,16 +5,43 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-program_result run(const std::string& runner, const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& folder, bool closed_pipe)
+constexpr uid_t nobody = 65534;
+
+// Standard output and the limits of the child, as the setting asks; false
+// when one of them cannot be had.
+bool prepare_child(const run_setting& setting, int& out)
 {
-    const std::string out_path = make_scratch_file("");
+    if (int ends[2]; setting.closed_pipe) {
+        if (pipe(ends) != 0)
+            return false;
+        close(ends[0]);
+        out = ends[1];
+        signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever this process does
+    }
+    if (setting.output_before > 0 && lseek(out, 0, SEEK_END) < 0)
+        return false;
+    if (setting.file_size_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(setting.file_size_limit), static_cast<rlim_t>(setting.file_size_limit)};
+        signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+    }
+    if (setting.unprivileged && geteuid() == 0)
+        return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+    return true;
+}
+
+program_result run(const std::string& runner, const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, const run_setting& setting)
+{
+    const std::string out_path = make_scratch_file(std::string(setting.output_before, 'o'));
     const std::string err_path = make_scratch_file("");
 
     std::vector<std::string> words;
@@ -30,15 +57,10 @@ program_result run(const std::string& runner, const std::string& program, const 
     const pid_t child = fork();
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
-        if (int ends[2]; closed_pipe && pipe(ends) == 0) {
-            close(ends[0]);
-            out = ends[1];
-            signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever this process does
-        }
+        int out = open(out_path.c_str(), O_WRONLY);
         const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(folder.c_str()) != 0)
+        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0 || !prepare_child(setting, out) ||
+            dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -47,8 +69,8 @@ program_result run(const std::string& runner, const std::string& program, const 
     struct rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return {-1, "", "<could not run>", 0};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_whole_file(out_path),
-            read_whole_file(err_path), usage.ru_maxrss};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+            read_whole_file(out_path).substr(setting.output_before), read_whole_file(err_path), usage.ru_maxrss};
 }
 
 }  // namespace
@@ -56,11 +78,11 @@ program_result run(const std::string& runner, const std::string& program, const 
 program_result run_program(const std::string& runner, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& folder)
 {
-    return run(runner, program, arguments, folder, false);
+    return run(runner, program, arguments, folder, {});
 }
 
-program_result run_program_into_closed_pipe(const std::string& program, const std::vector<std::string>& arguments,
-                                            const std::string& folder)
+program_result run_program_in(const run_setting& setting, const std::string& program,
+                              const std::vector<std::string>& arguments, const std::string& folder)
 {
-    return run("", program, arguments, folder, true);
+    return run("", program, arguments, folder, setting);
 }
