@@ -4,7 +4,9 @@
 #pragma once
 
 #include "classify.h"
+#include "keywords.h"
 #include "lexical.h"
+#include "reading_rules.h"
 #include "vector.h"
 
 #include <cstddef>
@@ -17,13 +19,12 @@ struct line_source {
     std::size_t longest;  // a longer line goes to the reading rules, byte by byte
 };
 
-// Room that a line of length bytes may take in the output: a replacement is
-// at most one character longer than its word, and words of two or more
-// stand apart, so a line grows by a third at most; its line end; and a
-// block of writes may go past.
+// Room that a line of length bytes may take in the output: the most its
+// keywords may lengthen it, its line end, and a block of writes may go past.
 constexpr std::size_t converted_room(std::size_t length)
 {
-    return length + length / 3 + 1 + 2 + vec::width;
+    return length + (length + 1) * keyword_growth_rate.added / keyword_growth_rate.per_bytes + line_end.size() +
+           vec::width;
 }
 
 // The walk checks the length of the line under way, and how full the
@@ -54,6 +55,13 @@ struct walk_end {
 
 // Converts the lines of text[begin, end), each followed by a line end, into
 // out. When input_ended, what follows the last line end is a line too. The
-// marks must hold vec::width bytes past end (as NUL bytes do).
+// marks must hold vec::width bytes past end (as NUL bytes do). The build for
+// the processor's vector unit runs (see vector_unit.cpp).
 walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
                        const output_space& out);
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
+                       const output_space& out);
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec

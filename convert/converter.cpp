@@ -1,4 +1,4 @@
-// The read-convert-write loop over blocks of input: plain lines go straight
+// The read-convert-write loop over chunks of input: plain lines go straight
 // from the input buffer to the output buffer; the others are read by the
 // text-stream rules first.
 #include "converter.h"
@@ -22,15 +22,15 @@ void converter::start(case_mode mode, byte_sink& sink)
 std::span<char> converter::space()
 {
     // What is left unconverted, at most a piece and a CR (a line waiting for
-    // its end), moves to the front: each block is read into the same memory.
-    static_assert(piece_size + 1 + block_size <= marked_bytes_max);
+    // its end), moves to the front: each chunk is read into the same memory.
+    static_assert(piece_size + 1 + chunk_size <= marked_bytes_max);
     if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
         classified_ = 0;
     }
-    return {input_ + end_, block_size};
+    return {input_ + end_, chunk_size};
 }
 
 void converter::convert(std::size_t size)
@@ -83,13 +83,13 @@ void converter::flush()
     used_ = 0;
 }
 
-// Hands on the whole blocks of output, and moves the rest to the front. So
-// every write but the last ends at a multiple of block_size: a file
-// written in such blocks is kept in large pages, which costs the system
+// Hands on the whole chunks of output, and moves the rest to the front. So
+// every write but the last ends at a multiple of chunk_size: a file
+// written in such chunks is kept in large pages, which costs the system
 // half as much as writes that begin anywhere.
 void converter::hand_on()
 {
-    const std::size_t whole = used_ / block_size * block_size;
+    const std::size_t whole = used_ / chunk_size * chunk_size;
     sink_->write(output_, whole);
     used_ -= whole;
     std::memmove(output_, output_ + whole, used_);
@@ -115,7 +115,7 @@ void converter::convert_input(bool input_ended)
             return;
         char* const out = output_ + used_;
         const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_, input_ended,
-                                              {out, output_ + block_size});
+                                              {out, output_ + chunk_size});
         if (walked.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(walked.out - output_);
@@ -140,12 +140,12 @@ void converter::convert_input(bool input_ended)
 // A piece that the reading rules gave is a plain line of its own.
 void converter::convert_piece()
 {
-    if (used_ >= block_size)
+    if (used_ >= chunk_size)
         hand_on();
     const std::size_t length = pieces_.length();
     classify(pieces_.text(), 0, length + 1 + vec::width, piece_marks_);
     const walk_end walked = convert_lines({pieces_.text(), piece_marks_, mode_, piece_size}, 0, length + 1, true,
-                                          {output_ + used_, output_ + block_size});
+                                          {output_ + used_, output_ + chunk_size});
     used_ = static_cast<std::size_t>(walked.out - output_);
     line_open_ = !pieces_.ends_line();
     if (line_open_)

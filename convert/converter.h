@@ -1,4 +1,4 @@
-// The conversion of one input: bytes in, in blocks of any size, converted
+// The conversion of one input: bytes in, in chunks of any size, converted
 // bytes out to a sink. It knows no files.
 #pragma once
 
@@ -22,17 +22,17 @@ protected:
 
 class converter {
 public:
-    static constexpr std::size_t block_size = 65536;  // bytes that space() offers at least
+    static constexpr std::size_t chunk_size = 65536;  // bytes that space() offers at least
 
     // Begins the conversion of an input. The sink stays in use until finish.
     void start(case_mode mode, byte_sink& sink);
 
-    // Room for the next block of input, block_size bytes: fill as
+    // Room for the next chunk of input, chunk_size bytes: fill as
     // much of it as there is, then hand the bytes over with convert(size).
     std::span<char> space();
     void convert(std::size_t size);
 
-    // Converts bytes that lie elsewhere, copying them in a block at a time.
+    // Converts bytes that lie elsewhere, copying them in a chunk at a time.
     void convert(std::span<const char> bytes);
 
     // The input has ended: converts what is left of it and hands all the
@@ -53,7 +53,7 @@ private:
     void convert_piece();
     void hand_on();
 
-    static constexpr std::size_t output_size = block_size + converted_room(piece_size) + check_stretch;
+    static constexpr std::size_t output_size = chunk_size + converted_room(piece_size) + check_stretch;
 
     case_mode mode_ = case_mode::folded;
     byte_sink* sink_ = nullptr;
@@ -65,7 +65,7 @@ private:
     std::size_t classified_ = 0;  // input_marks_ hold the bytes before this
     std::size_t used_ = 0;        // output_ bytes not yet handed to the sink
 
-    // What is left of earlier blocks, the next block, and the NUL bytes
+    // What is left of earlier chunks, the next chunk, and the NUL bytes
     // that the classifier and the walk read past them.
     alignas(64) char input_[marked_bytes_max + 2 * vec::width]{};
     text_marks input_marks_{};

@@ -1,5 +1,5 @@
 // Input bytes to output bytes: the reading rules, pieces of long lines, and
-// blocks of any size.
+// chunks of any size.
 #include "converter.h"
 
 #include "fuzz/reference_conversion.h"
@@ -13,17 +13,17 @@
 
 namespace {
 
-// The input converted in blocks of the given sizes, taken in turn; the last
+// The input converted in chunks of the given sizes, taken in turn; the last
 // size repeats.
-std::string converted(const std::string& input, std::vector<std::size_t> blocks = {converter::block_size},
+std::string converted(const std::string& input, std::vector<std::size_t> chunks = {converter::chunk_size},
                       case_mode mode = case_mode::folded)
 {
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(mode, sink);
     std::size_t at = 0;
-    for (std::size_t i = 0; at < input.size(); i = std::min(i + 1, blocks.size() - 1)) {
-        const std::size_t size = std::min(blocks[i], input.size() - at);
+    for (std::size_t i = 0; at < input.size(); i = std::min(i + 1, chunks.size() - 1)) {
+        const std::size_t size = std::min(chunks[i], input.size() - at);
         conversion.convert(std::span<const char>(input.data() + at, size));
         at += size;
     }
@@ -93,15 +93,15 @@ TEST(Converter, AppliesTheReadingRules)
         EXPECT_TRUE(converted(c.input) == c.expected) << c.name;  // not printed: some are long
 }
 
-TEST(Converter, BlockSizesDoNotMatter)
+TEST(Converter, ChunkSizesDoNotMatter)
 {
     const std::vector<std::vector<std::size_t>> splits = {{1}, {2}, {3, 1}, {31, 33}, {65535}, {65537, 7}};
     for (const auto& c : reading_cases)
-        for (const auto& blocks : splits)
-            EXPECT_TRUE(converted(c.input, blocks) == c.expected) << c.name << ", first block " << blocks[0];
+        for (const auto& chunks : splits)
+            EXPECT_TRUE(converted(c.input, chunks) == c.expected) << c.name << ", first chunk " << chunks[0];
 }
 
-TEST(Converter, RandomLinesInRandomBlocks)
+TEST(Converter, RandomLinesInRandomChunks)
 {
     // Lines of every shape that the converter tells apart, split anywhere.
     const std::string parts[] = {"list",
@@ -130,10 +130,10 @@ TEST(Converter, RandomLinesInRandomBlocks)
     }
     const std::string whole = converted(input, {input.size()});
     for (int round = 0; round < 20; ++round) {
-        std::vector<std::size_t> blocks;
+        std::vector<std::size_t> chunks;
         for (int i = 0; i < 200; ++i)
-            blocks.push_back(1 + random() % (round < 10 ? 100 : 100000));
-        EXPECT_TRUE(converted(input, blocks) == whole) << "round " << round;
+            chunks.push_back(1 + random() % (round < 10 ? 100 : 100000));
+        EXPECT_TRUE(converted(input, chunks) == whole) << "round " << round;
     }
 }
 
@@ -152,13 +152,13 @@ TEST(Converter, LinesOfManyPiecesAgreeWithTheReference)
             for (const auto& stop : stops) {
                 const std::string input = code.substr(0, at) + stop + code.substr(at) + "\nlist\n";
                 const std::string expected = reference_output(input, false).output;
-                std::vector<std::size_t> blocks;
+                std::vector<std::size_t> chunks;
                 for (int i = 0; i < 40; ++i)
-                    blocks.push_back(1 + random() % 20000);
+                    chunks.push_back(1 + random() % 20000);
                 for (const auto& split :
-                     {std::vector<std::size_t>{input.size()}, {converter::block_size}, {7, 65529}, blocks})
+                     {std::vector<std::size_t>{input.size()}, {converter::chunk_size}, {7, 65529}, chunks})
                     EXPECT_TRUE(converted(input, split) == expected)
-                        << "stop " << static_cast<int>(stop[0]) << " at " << at << ", first block " << split[0];
+                        << "stop " << static_cast<int>(stop[0]) << " at " << at << ", first chunk " << split[0];
             }
 }
 
@@ -187,10 +187,10 @@ TEST(Converter, NothingAfterTheEndOfTextIsConverted)
     EXPECT_EQ(sink.bytes, ".if\r\n");
 }
 
-TEST(Converter, WritesEndAtMultiplesOfTheBlockSize)
+TEST(Converter, WritesEndAtMultiplesOfTheChunkSize)
 {
-    // Each write but the last ends where a block of output does, whatever
-    // the lines, so that a file is written in whole blocks; the bytes are
+    // Each write but the last ends where a chunk of output does, whatever
+    // the lines, so that a file is written in whole chunks; the bytes are
     // those of one conversion at once.
     class recording_sink final : public byte_sink {
     public:
@@ -217,7 +217,7 @@ TEST(Converter, WritesEndAtMultiplesOfTheBlockSize)
         EXPECT_TRUE(sink.bytes == converted(input, {input.size()}));
         ASSERT_GT(sink.ends.size(), 2U);
         for (std::size_t i = 0; i + 1 < sink.ends.size(); ++i)
-            EXPECT_EQ(sink.ends[i] % converter::block_size, 0U) << "write " << i;
+            EXPECT_EQ(sink.ends[i] % converter::chunk_size, 0U) << "write " << i;
     }
 }
 

@@ -1,36 +1,45 @@
-// Directives as plain substrings of the line.
-//
-// Every key begins with "#" and holds no other, and every replacement keeps
-// its length and holds no "#" or ";": the matches of different pairs never
-// overlap and the first ";" stays where it is. So trying the pairs in table
-// order at each "#" gives what a scan of the whole line for each pair in
-// turn gives.
+// The directive lookup, out of the walk's way: few lines have directives.
 #include "directives.h"
 
+#include <array>
 #include <string_view>
 
-const substitution* find_directive(const char* text, std::size_t remaining, case_mode mode)
+namespace {
+
+inline constexpr auto directives = [] {
+    std::array<directive, std::size(directive_table)> result{};
+    for (std::size_t i = 0; i < result.size(); ++i)
+        result[i] = {directive_table[i].replacement, text_length(directive_table[i].replacement)};
+    return result;
+}();
+
+bool matches(const char* text, std::string_view key, case_mode mode)
 {
-    for (const substitution* pair = directive_table; pair->key != nullptr; ++pair) {
-        const std::string_view key = pair->key;
-        if (key.size() >= remaining)
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < key.size() && same; ++i) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            const auto wanted = static_cast<unsigned char>(key[i]);
-            same = mode == case_mode::exact ? byte == wanted : fold(seven_bits(byte)) == fold(wanted);
-        }
-        if (same)
-            return pair;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto wanted = static_cast<unsigned char>(key[i]);
+        if (mode == case_mode::exact ? byte != wanted : fold(seven_bits(byte)) != fold(wanted))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const directive* directive_key_at(const char* text, const text_marks& marks, std::size_t at, case_mode mode)
+{
+    // Keys are seven-bit text: in exact case no other byte begins one.
+    const auto first = static_cast<unsigned char>(text[at]);
+    if (mode == case_mode::exact && first != seven_bits(first))
+        return nullptr;
+    // The bytes of the line from at on, as far as the longest key and one more.
+    const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(longest_directive + 1);
+    const std::size_t remaining =
+        stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
+    for (std::size_t i = 0; i < std::size(directive_table); ++i) {
+        const std::string_view key = directive_table[i].key;
+        if (key.size() < remaining && matches(text + at, key, mode))
+            return &directives[i];
     }
     return nullptr;
 }
-
-static_assert([] {
-    for (const substitution* pair = directive_table; pair->key != nullptr; ++pair)
-        if (std::string_view(pair->key).size() != std::string_view(pair->replacement).size() ||
-            std::string_view(pair->key).size() > longest_directive)
-            return false;
-    return true;
-}());

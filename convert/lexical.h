@@ -1,14 +1,18 @@
-// The lexical rules of the source dialect, each once, its scalar form beside
-// the vector form that the classifier uses on 32 bytes at a time.
+// The character rules of the source dialect, in their scalar form beside
+// the vector form that the classifier uses on 32 bytes at a time; the
+// scalar form is the reference that the tests hold the vector form to.
 //
 // Characters are bytes, and only a byte's low seven bits say which character
-// it is: 0xE9 reads as "i". Quotes are the exception: a constant's quotes are
-// the byte 0x27 itself.
+// it is: 0xE9 reads as "i". The rules' own bytes (a constant's quote, the
+// ";" where directives stop) are the exception: those are the byte itself.
 #pragma once
 
 #include "vector.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // How keywords and directives are compared: ignoring case (the default) or
 // exactly (the option -z).
@@ -27,9 +31,17 @@ inline vec::block seven_bits(vec::block bytes)
 // Case folding, on seven-bit characters: A to Z become a to z. Where only
 // letters are tested, setting the case bit of every byte folds them as well:
 // no other byte becomes a letter by it.
+constexpr bool is_lower_case_letter(unsigned char c)
+{
+    return c >= 'a' && c <= 'z';
+}
 constexpr unsigned char fold(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+constexpr char upper_case(char c)
+{
+    return is_lower_case_letter(static_cast<unsigned char>(c)) ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 inline vec::block letters_folded(vec::block seven)
 {
@@ -57,7 +69,7 @@ constexpr packed_chars fold_word_packed(packed_chars seven)
 constexpr bool is_letter(unsigned char byte)
 {
     const unsigned char c = fold(seven_bits(byte));
-    return (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c == '.';
+    return is_lower_case_letter(c) || c == '_' || c == '$' || c == '.';
 }
 constexpr bool is_digit(unsigned char byte)
 {
@@ -74,48 +86,99 @@ inline vec::block identifier_chars(vec::block seven)
            vec::equal<'$'>(seven) | vec::equal<'.'>(seven);
 }
 
-// The code part of a line, where keywords are replaced, ends at its first
-// ";" or at a byte whose seven bits are NUL (0x80).
+// A comment begins at ";". The code part of a line, where keywords are
+// replaced, ends at its first ";" or at a byte whose seven bits are NUL
+// (0x80), both by their seven bits.
+inline constexpr char comment_start = ';';
 constexpr bool ends_code(unsigned char byte)
 {
     const unsigned char c = seven_bits(byte);
-    return c == ';' || c == '\0';
+    return c == comment_start || c == '\0';
 }
 inline vec::block code_ends(vec::block seven)
 {
-    return vec::equal<';'>(seven) | vec::equal<'\0'>(seven);
+    return vec::equal<comment_start>(seven) | vec::equal<'\0'>(seven);
 }
 
-// The first letters of the keywords, as they fold: a word that begins with
-// another letter is no keyword.
-constexpr bool is_key_letter(unsigned char byte)
+// A set of seven-bit characters that a table derives (the first letters of
+// its keys, say), in both forms: a table of 128 entries for the scalar
+// test, and runs of consecutive characters for the vector test, one
+// compare or range test on 32 bytes a run. A letter stands for both its
+// cases: its runs are tested on the letters folded.
+struct char_set {
+    std::array<bool, 128> has{};  // by seven-bit character, both cases of a letter
+};
+struct char_run {
+    unsigned char first;
+    unsigned char last;
+    bool letters;  // tested folded
+};
+
+// Puts the runs of set into runs and returns how many there are: the
+// characters of a run are consecutive and of one kind, lower-case letters
+// or other characters.
+constexpr std::size_t runs_of(const char_set& set, char_run* runs)
 {
-    const unsigned char c = fold(seven_bits(byte));
-    return c == 'e' || c == 'i' || c == 'l' || c == 'm' || c == 'n' || c == '_';
+    std::size_t count = 0;
+    for (int kind = 0; kind < 2; ++kind) {
+        const bool letters = kind == 0;
+        for (int c = 0; c < 128; ++c) {
+            const auto character = static_cast<unsigned char>(c);
+            if (!set.has[c] || is_lower_case_letter(character) != letters || (!letters && fold(character) != character))
+                continue;
+            if (count > 0 && runs[count - 1].letters == letters && runs[count - 1].last + 1 == c) {
+                runs[count - 1].last = character;
+                continue;
+            }
+            runs[count++] = {character, character, letters};
+        }
+    }
+    return count;
 }
-inline vec::block key_letters(vec::block seven)
+
+template <const char_set& Set>
+inline constexpr std::size_t run_count = [] {
+    std::array<char_run, 128> runs{};
+    return runs_of(Set, runs.data());
+}();
+
+template <const char_set& Set>
+inline constexpr auto runs_of_set = [] {
+    std::array<char_run, 128> all{};
+    runs_of(Set, all.data());
+    std::array<char_run, run_count<Set>> runs{};
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        runs[i] = all[i];
+    return runs;
+}();
+
+template <char_run Run>
+inline vec::block in_run(vec::block seven, vec::block folded)
+{
+    const vec::block tested = Run.letters ? folded : seven;
+    if constexpr (Run.first == Run.last)
+        return vec::equal<Run.first>(tested);
+    else
+        return vec::in_range<Run.first, Run.last>(tested);
+}
+
+template <const char_set& Set, std::size_t... Runs>
+inline vec::block in_set(vec::block seven, std::index_sequence<Runs...>)
 {
     const vec::block folded = letters_folded(seven);
-    return vec::equal<'e'>(folded) | vec::equal<'i'>(folded) | vec::in_range<'l', 'n'>(folded) | vec::equal<'_'>(seven);
+    return (in_run<runs_of_set<Set>[Runs]>(seven, folded) | ...);
 }
 
-// Where a directive may begin: its "#", by the seven bits (an exact
-// comparison later takes only the byte "#" itself).
-constexpr bool may_begin_directive(unsigned char byte)
+// The vector test of a set: where the seven bits of a byte are in it.
+template <const char_set& Set>
+inline vec::block in_set(vec::block seven)
 {
-    return seven_bits(byte) == '#';
-}
-inline vec::block directive_starts(vec::block seven)
-{
-    return vec::equal<'#'>(seven);
+    static_assert(run_count<Set> > 0, "a set that a table derives is empty");
+    return in_set<Set>(seven, std::make_index_sequence<run_count<Set>>());
 }
 
-// The quotes of constants: the byte 0x27 itself.
-constexpr bool is_quote(unsigned char byte)
+// The scalar test of a set.
+constexpr bool in_set(const char_set& set, unsigned char byte)
 {
-    return byte == '\'';
-}
-inline vec::block quotes(vec::block bytes)
-{
-    return vec::equal<'\''>(bytes);
+    return set.has[seven_bits(byte)];
 }

@@ -1,5 +1,8 @@
 // The vector form of every lexical rule against its scalar form, for every byte.
 #include "classify.h"
+#include "directives.h"
+#include "hex_constants.h"
+#include "keywords.h"
 #include "lexical.h"
 #include "reading_rules.h"
 

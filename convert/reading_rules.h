@@ -66,7 +66,7 @@ inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, st
 
 // One read by the rules above, a byte at a time, for what a plain line is
 // not: a CR that does not end the line, a NUL, a CR at the end of the input.
-// It may take its bytes over several blocks of input.
+// It may take its bytes over several chunks of input.
 class piece_reader {
 public:
     enum class outcome {

@@ -146,8 +146,8 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, s
     conversion.start(mode, sink);
     bool read_failed = false;
     while (!conversion.ended() && !sink.failed()) {
-        // Whole blocks, even from a pipe that gives a few bytes a read: a
-        // line that a block cuts is walked again from its start.
+        // Whole chunks, even from a pipe that gives a few bytes a read: a
+        // line that a chunk cuts is walked again from its start.
         const std::span<char> room = conversion.space();
         std::size_t filled = 0;
         long got = 1;

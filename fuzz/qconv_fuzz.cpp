@@ -1,17 +1,17 @@
 // Arbitrary bytes through the converter, held against the plain reference:
 // the whole output must be the reference's, however the input is split into
-// blocks.
+// chunks.
 //
 // The first byte picks the case mode (bit 0), whether the input begins with
 // a long run of filler (bit 1), that filler's byte (bit 2: "x", else a
-// space) and the block sizes (the other bits seed them). With filler, the
+// space) and the chunk sizes (the other bits seed them). With filler, the
 // second byte is how far into the rest of the input the first read fills:
 // 65535 bytes less that many are filler, so that a short input puts what it
 // likes at the end of a full read. The rest is the input.
 //
-// It is converted three times: in blocks of pseudo-random sizes handed over
-// with convert(bytes); in blocks written into space() with flushes between
-// them, as the program reads a file; and in one block.
+// It is converted three times: in chunks of pseudo-random sizes handed over
+// with convert(bytes); in chunks written into space() with flushes between
+// them, as the program reads a file; and in one chunk.
 #include "convert/converter.h"
 #include "reference_conversion.h"
 #include "string_conversion.h"
@@ -58,12 +58,12 @@ void check_same(const std::string& actual, const std::string& expected, const ch
     std::abort();
 }
 
-// Block sizes from 1 to 70000, most of them small, so that block ends fall
+// Chunk sizes from 1 to 70000, most of them small, so that chunk ends fall
 // inside short lines; and some about as long as a read, so that the first of
 // them ends near where a long first line is cut.
-class block_sizes {
+class chunk_sizes {
 public:
-    explicit block_sizes(unsigned seed) : state_(0x9E3779B97F4A7C15 * (seed + 1)) {}
+    explicit chunk_sizes(unsigned seed) : state_(0x9E3779B97F4A7C15 * (seed + 1)) {}
 
     std::size_t next()
     {
@@ -92,13 +92,13 @@ private:
     std::uint64_t state_;
 };
 
-// Converted with convert(bytes), in blocks of the given sizes.
-std::string in_blocks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended)
+// Converted with convert(bytes), in chunks of the given sizes.
+std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended)
 {
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(mode, sink);
-    block_sizes sizes(seed);
+    chunk_sizes sizes(seed);
     while (!input.empty()) {
         const std::size_t size = std::min(sizes.next(), input.size());
         conversion.convert(input.first(size));
@@ -109,7 +109,7 @@ std::string in_blocks(std::span<const char> input, case_mode mode, unsigned seed
     return sink.bytes;
 }
 
-// Converted as the program reads a file: each block read into space(),
+// Converted as the program reads a file: each chunk read into space(),
 // the converted lines flushed now and then, and the read that finds the end
 // of the file asking for space too.
 std::string through_space(std::span<const char> input, case_mode mode, unsigned seed)
@@ -117,10 +117,10 @@ std::string through_space(std::span<const char> input, case_mode mode, unsigned 
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(mode, sink);
-    block_sizes sizes(seed + 0x10000);
+    chunk_sizes sizes(seed + 0x10000);
     while (!conversion.ended()) {
         const std::span<char> room = conversion.space();
-        check(room.size() >= converter::block_size);
+        check(room.size() >= converter::chunk_size);
         if (input.empty())
             break;
         const std::size_t size = std::min({sizes.next(), input.size(), room.size()});
@@ -156,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const reference_result expected = reference_output(input, exact);
 
     bool ended = false;
-    const std::string output = in_blocks(input, mode, seed, ended);
-    check_same(output, expected.output, "in blocks");
+    const std::string output = in_chunks(input, mode, seed, ended);
+    check_same(output, expected.output, "in chunks");
     // The input has ended for good exactly where a read met a 0x1A first.
     check(ended == expected.ended_by_end_of_text);
 
@@ -172,6 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conversion.start(mode, whole);
     conversion.convert(input);
     conversion.finish();
-    check_same(whole.bytes, output, "in one block");
+    check_same(whole.bytes, output, "in one chunk");
     return 0;
 }

@@ -551,8 +551,8 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
 TEST_F(EndToEnd, ClosedStandardOutputIsNoFailure)
 {
     put("foo.inc", "list\n");
-    const auto result = run_program_in({.closed_pipe = true}, setting("QCONV_BINARY", QCONV_BINARY), {"foo"},
-                                       folder.string());
+    const auto result =
+        run_program_in({.closed_pipe = true}, setting("QCONV_BINARY", QCONV_BINARY), {"foo"}, folder.string());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(get("foo.def"), ".list\r\n");
@@ -590,10 +590,10 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
             result = run_program_in({.unprivileged = true}, binary, {"a", "d/b"}, folder.string());
             fs::permissions(folder / "d", fs::perms::owner_all);
         } else {
-            result = run_program_in({}, "strace",
-                                    {"-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e",
-                                     "inject=%%stat:error=EIO", binary, "a", "d/b"},
-                                    folder.string());
+            result = run_program_in(
+                {}, "strace",
+                {"-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e", "inject=%%stat:error=EIO", binary, "a", "d/b"},
+                folder.string());
             // strace says how it resolved the path, whatever it is told.
             if (result.err.starts_with("strace: "))
                 result.err.erase(0, result.err.find('\n') + 1);

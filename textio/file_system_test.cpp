@@ -33,8 +33,8 @@ TEST(FileSystem, OnlyANameThatReachesNoFileHasNoIdentity)
 {
     const std::string file = make_scratch_file("x");
     const std::string names[] = {
-        file + ".absent",         // does not exist
-        file + "/x",              // a file on the way is no directory
+        file + ".absent",              // does not exist
+        file + "/x",                   // a file on the way is no directory
         file + std::string(300, 'n'),  // too long for a name
     };
     for (const std::string& name : names) {

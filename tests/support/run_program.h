@@ -20,10 +20,10 @@ program_result run_program(const std::string& runner, const std::string& program
 #ifndef _WIN32
 // How the environment of a run differs from the usual one.
 struct run_setting {
-    bool closed_pipe = false;         // standard output a pipe whose reader has gone; out stays empty
-    long file_size_limit = 0;         // bytes a file may reach, as ulimit -f sets it; 0 for none
-    std::size_t output_before = 0;    // bytes that standard output holds already; out gives only what follows
-    bool unprivileged = false;        // as root, run as the user nobody, whom permissions hold
+    bool closed_pipe = false;       // standard output a pipe whose reader has gone; out stays empty
+    long file_size_limit = 0;       // bytes a file may reach, as ulimit -f sets it; 0 for none
+    std::size_t output_before = 0;  // bytes that standard output holds already; out gives only what follows
+    bool unprivileged = false;      // as root, run as the user nobody, whom permissions hold
 };
 
 // As run_program, in that environment.
