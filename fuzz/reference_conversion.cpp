@@ -1,30 +1,41 @@
 // The conversion rules written as directly as they read, on a std::string.
 #include "reference_conversion.h"
 
+#include "convert/directives.h"
+#include "convert/hex_constants.h"
+#include "convert/keywords.h"
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct pair {
-    const char* key;
-    const char* replacement;
+    std::string key;
+    std::string replacement;
+    bool rewrites_ranges;
 };
 
-const pair keywords[] = {
-    {"list", ".list"},       {"nolist", ".nlist"},    {"equ", "=:"},           {"if", ".if"},
-    {"else", ".else"},       {"ifdef", ".ifdef"},     {"ifndef", ".ifndef"},   {"endif", ".endif"},
-    {"messg", ".msg"},       {"__maxram", ".maxram"}, {"__badram", ".badram"}, {"LIST", ".LIST"},
-    {"NOLIST", ".NLIST"},    {"EQU", "=:"},           {"IF", ".IF"},           {"ELSE", ".ELSE"},
-    {"IFDEF", ".IFDEF"},     {"IFNDEF", ".IFNDEF"},   {"ENDIF", ".ENDIF"},     {"MESSG", ".MSG"},
-    {"__MAXRAM", ".MAXRAM"}, {"__BADRAM", ".BADRAM"},
-};
-const pair directives[] = {
-    {"#define", ".define"},
-    {"#undefine", ".undefine"},
-    {"#DEFINE", ".DEFINE"},
-    {"#UNDEFINE", ".UNDEFINE"},
-};
+std::string in_upper_case(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// The keyword table as the rule reads: its rows, then the same rows in upper case.
+std::vector<pair> keyword_pairs_of_table()
+{
+    std::vector<pair> pairs;
+    for (const keyword_row& row : keyword_table)
+        pairs.push_back({row.key, row.replacement, row.rewrites_ranges});
+    for (const keyword_row& row : keyword_table)
+        pairs.push_back({in_upper_case(row.key), in_upper_case(row.replacement), row.rewrites_ranges});
+    return pairs;
+}
+const std::vector<pair> keyword_pairs = keyword_pairs_of_table();
 
 int seven(char c)
 {
@@ -62,7 +73,7 @@ void keywords_pass(std::string& line, bool exact)
     std::size_t i = 0;
     while (i < line.size()) {
         const int c = seven(line[i]);
-        if (c == 0 || c == ';')
+        if (c == 0 || c == comment_start)
             return;
         if (digit(c) || letter(c)) {
             std::size_t end = i + 1;
@@ -73,18 +84,18 @@ void keywords_pass(std::string& line, bool exact)
                 ++end;
             }
             if (letter(c)) {
-                for (const auto& p : keywords) {
+                for (const auto& p : keyword_pairs) {
                     if (!equal(word, p.key, exact))
                         continue;
                     line.replace(i, end - i, p.replacement);
-                    end = i + std::string(p.replacement).size();
-                    if (equal(p.key, "__badram", false))
+                    end = i + p.replacement.size();
+                    if (p.rewrites_ranges)
                         for (std::size_t k = end; k < line.size(); ++k) {
                             const int d = seven(line[k]);
-                            if (d == 0 || d == ';')
+                            if (d == 0 || d == comment_start)
                                 break;
-                            if (d == '-')
-                                line[k] = ':';
+                            if (d == range_dash)
+                                line[k] = range_separator;
                         }
                     break;
                 }
@@ -99,10 +110,10 @@ void keywords_pass(std::string& line, bool exact)
 void directives_pass(std::string& line, bool exact)
 {
     const long length = static_cast<long>(line.size());
-    for (const auto& p : directives) {
+    for (const auto& p : directive_table) {
         const long n = static_cast<long>(std::string(p.key).size());
         for (long i = 0; i < length - n; ++i) {
-            if (line[static_cast<std::size_t>(i)] == ';')
+            if (line[static_cast<std::size_t>(i)] == comment_start)
                 break;
             bool match = true;
             for (long k = 0; k < n && match; ++k)
@@ -118,12 +129,12 @@ void constants_pass(std::string& line)
     const long length = static_cast<long>(line.size());
     for (long i = 0; i < length - 2; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (at + 1 >= line.size() || line[at] != 'H' || line[at + 1] != '\'')
+        if (at + 1 >= line.size() || line[at] != constant_letter || line[at + 1] != constant_quote)
             continue;
-        for (std::size_t k = at + 2; k <= at + 10 && k < line.size(); ++k) {
-            if (line[k] == '\'') {
+        for (std::size_t k = at + 2; k <= at + 2 + longest_constant && k < line.size(); ++k) {
+            if (line[k] == constant_quote) {
                 line.erase(k, 1);
-                line.replace(at, 2, "0x");
+                line.replace(at, 2, constant_prefix);
                 break;
             }
         }
