@@ -166,7 +166,9 @@ TEST(ConvertLine, ConstantsAroundWordsThatChangeLength)
         {"H'1' if H'2' equ H'3' else", "0x1 .if 0x2 =: 0x3 .else"},
         {"H'list'", "0x.list"},  // the keyword inside counts for the eight characters
         {"H'nolist' H'1'", "0x.nlist 0x1"},
-        {"H'12345 if'", "H'12345 .if'"},  // eight characters before, nine after
+        {"H'12345 if'", "H'12345 .if'"},      // eight characters before, nine after
+        {"H'equ equ equ'", "0x=: =: =:"},     // eleven characters before, eight after: the farthest quote
+        {"H'equ equ equ '", "H'=: =: =: '"},  // twelve before, nine after
         {"x" + far + "H'7F' list H'80'", "x" + far + "0x7F .list 0x80"},
         {"equ" + far + "'H'1'", "=:" + far + "'0x1"},
     };

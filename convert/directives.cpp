@@ -1,15 +1,17 @@
 // The directive lookup, out of the walk's way: few lines have directives.
 #include "directives.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 namespace {
 
 inline constexpr auto directives = [] {
-    std::array<directive, std::size(directive_table)> result{};
-    for (std::size_t i = 0; i < result.size(); ++i)
-        result[i] = {directive_table[i].replacement, text_length(directive_table[i].replacement)};
+    std::array<directive, directive_count> result{};
+    std::ranges::transform(directive_table, result.begin(), [](const substitution& pair) {
+        return directive{pair.replacement, text_length(pair.replacement)};
+    });
     return result;
 }();
 
@@ -36,7 +38,7 @@ const directive* directive_key_at(const char* text, const text_marks& marks, std
     const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(longest_directive + 1);
     const std::size_t remaining =
         stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
-    for (std::size_t i = 0; i < std::size(directive_table); ++i) {
+    for (std::size_t i = 0; i < directive_count; ++i) {
         const std::string_view key = directive_table[i].key;
         if (key.size() < remaining && matches(text + at, key, mode))
             return &directives[i];

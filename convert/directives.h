@@ -38,6 +38,8 @@ constexpr bool ends_directive_part(unsigned char byte)
 
 // ---- What follows from the table --------------------------------------------
 
+inline constexpr std::size_t directive_count = std::size(directive_table);
+
 // The characters with which the keys begin: where a directive may begin.
 inline constexpr char_set directive_starts = [] {
     char_set set;
@@ -68,8 +70,8 @@ inline constexpr std::size_t longest_directive = [] {
 // gives what the rule gives on the line as the keywords left it, a pair at a
 // time, because matches never overlap or come about anew: no key holds a
 // directive's first character past its own first, and no replacement holds
-// one; no key holds, past its first character, one with which a replacement
-// begins; and no word in a key can be a keyword, which the keyword rule
+// one; no key holds a character with which a replacement may begin where it
+// stands; and no word in a key can be a keyword, which the keyword rule
 // would have replaced first.
 
 constexpr bool holds_any_of(std::string_view text, const char_set& set)
@@ -109,17 +111,24 @@ constexpr bool holds_a_keyword(std::string_view key)
     }
     return false;
 }
-// Whether the key holds, past its first character, one with which a
-// replacement of either table begins.
+// Whether text that a replacement wrote may be part of a match of the key.
+// A directive's replacement may stand anywhere after the key's first
+// character; a keyword's only where a word may begin, after a character
+// that is no identifier's, as the one that parted its word from the text
+// before.
 constexpr bool holds_a_replacement_start(std::string_view key)
 {
-    const auto begins_one = [](char c) {
-        return std::ranges::any_of(keyword_table,
-                                   [c](const keyword_row& row) { return same_folded(row.replacement[0], c); }) ||
-               std::ranges::any_of(directive_table,
-                                   [c](const substitution& pair) { return same_folded(pair.replacement[0], c); });
-    };
-    return std::ranges::any_of(key.substr(1), begins_one);
+    for (std::size_t at = 1; at < key.size(); ++at) {
+        const char c = key[at];
+        if (std::ranges::any_of(directive_table,
+                                [c](const substitution& pair) { return same_folded(pair.replacement[0], c); }))
+            return true;
+        if (!is_identifier_char(static_cast<unsigned char>(key[at - 1])) &&
+            std::ranges::any_of(keyword_table,
+                                [c](const keyword_row& row) { return same_folded(row.replacement[0], c); }))
+            return true;
+    }
+    return false;
 }
 
 template <auto Key, std::size_t Row>
@@ -140,8 +149,9 @@ struct directive_row_check {
                   "directive_table: keys and replacements hold no range dash '-', which the range rule of the "
                   "keywords rewrites");
     static_assert(!holds_a_replacement_start(key),
-                  "directive_table: past its first character a key holds no character with which a replacement "
-                  "of either table begins, so that it matches no text that a replacement wrote");
+                  "directive_table: a key holds no character with which a replacement may begin where it stands "
+                  "(any directive's past the key's first character, a keyword's where a word may begin), so that "
+                  "it matches no text that a replacement wrote");
     static_assert(!holds_a_keyword(key), "directive_table: no word in a key may be a keyword, which the keyword rule "
                                          "would replace before the directives are looked for");
     static_assert(key.size() + 1 <= window_bits,

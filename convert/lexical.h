@@ -114,43 +114,33 @@ struct char_run {
     bool letters;  // tested folded
 };
 
-// Puts the runs of set into runs and returns how many there are: the
-// characters of a run are consecutive and of one kind, lower-case letters
-// or other characters.
-constexpr std::size_t runs_of(const char_set& set, char_run* runs)
-{
+struct char_runs {
+    std::array<char_run, 64> run{};  // two kinds of runs, each at least two characters apart
     std::size_t count = 0;
+};
+
+// The runs of a set: the characters of a run are consecutive and of one
+// kind, lower-case letters or other characters.
+constexpr char_runs runs_of(const char_set& set)
+{
+    char_runs runs;
     for (int kind = 0; kind < 2; ++kind) {
         const bool letters = kind == 0;
         for (int c = 0; c < 128; ++c) {
             const auto character = static_cast<unsigned char>(c);
             if (!set.has[c] || is_lower_case_letter(character) != letters || (!letters && fold(character) != character))
                 continue;
-            if (count > 0 && runs[count - 1].letters == letters && runs[count - 1].last + 1 == c) {
-                runs[count - 1].last = character;
-                continue;
-            }
-            runs[count++] = {character, character, letters};
+            char_run* const last = runs.count > 0 ? &runs.run[runs.count - 1] : nullptr;
+            if (last != nullptr && last->letters == letters && last->last + 1 == c)
+                last->last = character;
+            else
+                runs.run[runs.count++] = {character, character, letters};
         }
     }
-    return count;
-}
-
-template <const char_set& Set>
-inline constexpr std::size_t run_count = [] {
-    std::array<char_run, 128> runs{};
-    return runs_of(Set, runs.data());
-}();
-
-template <const char_set& Set>
-inline constexpr auto runs_of_set = [] {
-    std::array<char_run, 128> all{};
-    runs_of(Set, all.data());
-    std::array<char_run, run_count<Set>> runs{};
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        runs[i] = all[i];
     return runs;
-}();
+}
+template <const char_set& Set>
+inline constexpr char_runs runs_of_set = runs_of(Set);
 
 template <char_run Run>
 inline vec::block in_run(vec::block seven, vec::block folded)
@@ -163,18 +153,18 @@ inline vec::block in_run(vec::block seven, vec::block folded)
 }
 
 template <const char_set& Set, std::size_t... Runs>
-inline vec::block in_set(vec::block seven, std::index_sequence<Runs...>)
+inline vec::block in_set(vec::block seven, std::index_sequence<Runs...> /*runs*/)
 {
     const vec::block folded = letters_folded(seven);
-    return (in_run<runs_of_set<Set>[Runs]>(seven, folded) | ...);
+    return (in_run<runs_of_set<Set>.run[Runs]>(seven, folded) | ...);
 }
 
 // The vector test of a set: where the seven bits of a byte are in it.
 template <const char_set& Set>
 inline vec::block in_set(vec::block seven)
 {
-    static_assert(run_count<Set> > 0, "a set that a table derives is empty");
-    return in_set<Set>(seven, std::make_index_sequence<run_count<Set>>());
+    static_assert(runs_of_set<Set>.count > 0, "a set that a table derives is empty");
+    return in_set<Set>(seven, std::make_index_sequence<runs_of_set<Set>.count>());
 }
 
 // The scalar test of a set.

@@ -51,7 +51,7 @@ inline constexpr auto name_of_row = [] {
 // Whether Check holds for every row of Table: a row that breaks it stops
 // the build at the check's own assertion.
 template <template <auto, std::size_t> class Check, const auto& Table, std::size_t... Rows>
-constexpr bool all_rows_hold(std::index_sequence<Rows...>)
+constexpr bool all_rows_hold(std::index_sequence<Rows...> /*rows*/)
 {
     return (Check<name_of_row<Table, Rows>, Rows>::passed && ...);
 }

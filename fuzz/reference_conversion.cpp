@@ -5,7 +5,9 @@
 #include "convert/hex_constants.h"
 #include "convert/keywords.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,7 @@ struct pair {
 
 std::string in_upper_case(std::string text)
 {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    std::ranges::transform(text, text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
     return text;
 }
 
@@ -29,10 +29,12 @@ std::string in_upper_case(std::string text)
 std::vector<pair> keyword_pairs_of_table()
 {
     std::vector<pair> pairs;
-    for (const keyword_row& row : keyword_table)
-        pairs.push_back({row.key, row.replacement, row.rewrites_ranges});
-    for (const keyword_row& row : keyword_table)
-        pairs.push_back({in_upper_case(row.key), in_upper_case(row.replacement), row.rewrites_ranges});
+    std::ranges::transform(keyword_table, std::back_inserter(pairs), [](const keyword_row& row) {
+        return pair{row.key, row.replacement, row.rewrites_ranges};
+    });
+    std::ranges::transform(keyword_table, std::back_inserter(pairs), [](const keyword_row& row) {
+        return pair{in_upper_case(row.key), in_upper_case(row.replacement), row.rewrites_ranges};
+    });
     return pairs;
 }
 const std::vector<pair> keyword_pairs = keyword_pairs_of_table();
