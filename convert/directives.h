@@ -8,7 +8,12 @@
 #include "lexical.h"
 #include "table_checks.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 struct substitution {
@@ -173,15 +178,56 @@ static_assert(all_rows_hold<keyword_row_before_directives, keyword_table>());
 
 // ---- The rule in the walk -----------------------------------------------------
 
-// A directive's replacement as the walk writes it.
+// A directive as the walk looks for it and writes it.
 struct directive {
+    std::string_view key;
     const char* replacement;
-    std::size_t length;
 };
 
+namespace directive_lookup {
+
+inline constexpr auto directives = [] {
+    std::array<directive, directive_count> result{};
+    std::ranges::transform(directive_table, result.begin(), [](const substitution& pair) {
+        return directive{pair.key, pair.replacement};
+    });
+    return result;
+}();
+
+constexpr bool matches(const char* text, std::string_view key, case_mode mode)
+{
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto wanted = static_cast<unsigned char>(key[i]);
+        if (mode == case_mode::exact ? byte != wanted : fold(seven_bits(byte)) != fold(wanted))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace directive_lookup
+
 // The first pair whose key stands at text + at, with at least one more
-// character of its line after it, or null.
-const directive* directive_key_at(const char* text, const text_marks& marks, std::size_t at, case_mode mode);
+// character of its line after it, or null. Out of the walk's way, as few
+// lines have directives; Line as for rewrite_ranges.
+template <class Line>
+[[gnu::noinline]] const directive* directive_key_at(const char* text, const text_marks& marks, std::size_t at)
+{
+    constexpr case_mode mode = Line::mode;
+    using namespace directive_lookup;
+    // Keys are seven-bit text: in exact case no other byte begins one.
+    const auto first = static_cast<unsigned char>(text[at]);
+    if (mode == case_mode::exact && first != seven_bits(first))
+        return nullptr;
+    // The bytes of the line from at on, as far as the longest key and one more.
+    const std::uint64_t stops = bits_at(marks.text_stop, at) & bits_below(longest_directive + 1);
+    const std::size_t remaining =
+        stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
+    for (const directive& pair : directives)
+        if (pair.key.size() < remaining && matches(text + at, pair.key, mode))
+            return &pair;
+    return nullptr;
+}
 
 // The directive rule at a character that may begin one. Line is the walk's
 // line under way (convert_lines.cpp).
@@ -190,11 +236,11 @@ template <class Line>
 {
     if ((line.flags & Line::past_semicolon) != 0)
         return;
-    const directive* found = directive_key_at(line.text, line.marks, at, Line::mode);
+    const directive* found = directive_key_at<Line>(line.text, line.marks, at);
     if (found == nullptr)
         return;
     line.copy_to(at);
-    std::memcpy(line.out, found->replacement, found->length);
-    line.out += found->length;
-    line.copied = at + found->length;
+    std::memcpy(line.out, found->replacement, found->key.size());
+    line.out += found->key.size();
+    line.copied = at + found->key.size();
 }

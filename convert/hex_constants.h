@@ -107,10 +107,24 @@ static_assert(constant_reach <= window_bits,
 
 // ---- The rule in the walk -----------------------------------------------------
 
-// How long text[from, to) between two quotes is once its keywords are
-// replaced, as the rule counts it; keywords stop at the end of the code part.
-std::size_t converted_length(const char* text, const text_marks& marks, std::size_t from, std::size_t to,
-                             case_mode mode);
+// How long the text [from, to) between two quotes is once its keywords are
+// replaced, as the rule counts it; keywords stop at the end of the code
+// part. Out of the walk's way, as few constants hold words that may be
+// keywords and are long enough to need it; Line as for rewrite_ranges.
+template <class Line>
+[[gnu::noinline]] std::size_t converted_length(const char* text, const text_marks& marks, std::size_t from,
+                                               std::size_t to)
+{
+    std::size_t length = to - from;
+    std::uint64_t words =
+        bits_at(marks.key_start, from) & bits_below(length) & bits_before_first(bits_at(marks.code_end, from));
+    for (; words != 0; words &= words - 1) {
+        const std::size_t word = from + static_cast<std::size_t>(std::countr_zero(words));
+        if (const keyword* found = find_keyword(text + word, word_length(marks, word), Line::mode))
+            length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(length) + found->growth);
+    }
+    return length;
+}
 
 // The constant rule at a quote, the one at `at` in the slice in hand: a
 // quote after the letter, as it is written out, opens a constant when the
@@ -196,7 +210,7 @@ template <class Line>
     // A text that is short enough with every word grown the most a keyword
     // grows one needs no counting.
     if (words && length + static_cast<std::size_t>(std::popcount(words_inside)) * longest_growth > longest_constant)
-        length = converted_length(line.text, line.marks, from, next, Line::mode);
+        length = converted_length<Line>(line.text, line.marks, from, next);
     if (length > longest_constant)
         return no_position;
     if (plain && !words && (ahead.code_ends & inside) == 0)

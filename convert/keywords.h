@@ -115,6 +115,7 @@ struct keyword {
     bool rewrites_ranges;
 };
 
+namespace keyword_lookup {
 inline constexpr auto keywords = [] {
     std::array<keyword, keyword_count> result{};
     for (std::size_t pair = 0; pair < keyword_count; ++pair) {
@@ -129,6 +130,7 @@ inline constexpr auto keywords = [] {
     }
     return result;
 }();
+}  // namespace keyword_lookup
 
 inline constexpr auto key_lengths = [] {
     std::array<std::size_t, keyword_rows> lengths{};
@@ -141,8 +143,8 @@ inline constexpr std::size_t longest_keyword = std::ranges::max(key_lengths);
 
 // The most a keyword lengthens its word, and the most it lengthens a line
 // for each of its bytes: words of a key's length, one character apart.
-inline constexpr std::size_t longest_growth =
-    static_cast<std::size_t>(std::max(std::ranges::max(keywords, {}, &keyword::growth).growth, std::ptrdiff_t{0}));
+inline constexpr std::size_t longest_growth = static_cast<std::size_t>(
+    std::max(std::ranges::max(keyword_lookup::keywords, {}, &keyword::growth).growth, std::ptrdiff_t{0}));
 struct growth_rate {
     std::size_t added;
     std::size_t per_bytes;
@@ -286,8 +288,17 @@ static_assert(std::ranges::none_of(folded_slots.key, [](packed_chars key) { retu
 // ---- The rule in the walk -----------------------------------------------------
 
 // After a keyword that rewrites ranges, the range dashes of the output
-// [from, to), the code part after it.
-void rewrite_ranges(char* from, const char* to);
+// [from, to), the code part after it. Out of the walk's way, as few lines
+// have ranges. Line is the walk's line under way (convert_lines.cpp), which
+// makes this its own in each build of the walk; the rest is passed by value,
+// so that the walk keeps its line in registers.
+template <class Line>
+[[gnu::noinline]] void rewrite_ranges(char* from, const char* to)
+{
+    for (; from != to; ++from)
+        if (is_range_dash(static_cast<unsigned char>(*from)))
+            *from = range_separator;
+}
 
 // The keyword rule at the word that begins at `at`, a key letter: in the
 // code part, a word that is a key is replaced. Line is the walk's line
@@ -316,6 +327,6 @@ template <class Line>
 [[gnu::always_inline]] inline void end_ranges(Line& line)
 {
     if ((line.flags & Line::in_ranges) != 0) [[unlikely]]
-        rewrite_ranges(line.ranges_out, line.out);
+        rewrite_ranges<Line>(line.ranges_out, line.out);
     line.flags &= ~Line::in_ranges;
 }
