@@ -590,10 +590,12 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
             result = run_program_in({.unprivileged = true}, binary, {"a", "d/b"}, folder.string());
             fs::permissions(folder / "d", fs::perms::owner_all);
         } else {
-            result = run_program_in(
-                {}, "strace",
-                {"-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e", "inject=%%stat:error=EIO", binary, "a", "d/b"},
-                folder.string());
+            // A sanitizer's leak check cannot run under strace, which traces.
+            const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
+            result = run_program_in({}, "env",
+                                    {sanitizer, "strace", "-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e",
+                                     "inject=%%stat:error=EIO", binary, "a", "d/b"},
+                                    folder.string());
             // strace says how it resolved the path, whatever it is told.
             if (result.err.starts_with("strace: "))
                 result.err.erase(0, result.err.find('\n') + 1);
