@@ -8,11 +8,17 @@
 // is. The rules act on the text as it was written, each where its own
 // header says; the output is that of the keyword, directive and constant
 // rules run in turn over the whole line, because of what the headers check
-// of the tables: nothing that a rule writes is a byte that a later rule
-// looks for (keywords.h, directives.h, hex_constants.h say which), no
-// directive holds a word that may be a keyword, and a constant's closing
-// quote is looked for as far as the keywords may shorten its text. The NUL
-// bytes past the text given end every look-ahead as a line's end does.
+// of the tables (keywords.h, directives.h, hex_constants.h):
+// - what a rule writes (a replacement, the range rule's separator, the
+//   constant's prefix) holds no byte that a later rule looks for, but the
+//   constant's letter, which the constant rule takes from what was written;
+// - no directive key holds a word that may be a keyword, a character that
+//   the range rule rewrites or writes, or one with which a replacement may
+//   begin where it stands;
+// - a constant's closing quote is looked for as far as the keywords may
+//   shorten its text.
+// The NUL bytes past the text given end every look-ahead as a line's end
+// does.
 #include "convert_lines.h"
 
 #include "directives.h"

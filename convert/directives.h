@@ -21,16 +21,17 @@ struct substitution {
     const char* replacement;
 };
 
-// Each key and its replacement, of the same length, first match first:
-// every key is replaced wherever it stands before the line's first ";" (the
-// byte itself), with at least one more character of the line after it. By
-// default case is folded, by the seven bits; exact (-z), bytes must match.
+// Each key, in lower case, and its replacement, of the same length, first
+// match first: every key is replaced wherever it stands before the line's
+// first ";" (the byte itself), with at least one more character of the line
+// after it. By default case is folded, by the seven bits, and a key in any
+// case takes the form written here; exact (-z), a key in lower case takes
+// it, one in upper case the same row in upper case (#DEFINE gives .DEFINE),
+// and one in mixed case none.
 // clang-format off
 inline constexpr substitution directive_table[] = {
     {"#define",   ".define"},
     {"#undefine", ".undefine"},
-    {"#DEFINE",   ".DEFINE"},
-    {"#UNDEFINE", ".UNDEFINE"},
 };
 // clang-format on
 
@@ -43,7 +44,9 @@ constexpr bool ends_directive_part(unsigned char byte)
 
 // ---- What follows from the table --------------------------------------------
 
-inline constexpr std::size_t directive_count = std::size(directive_table);
+// The rows in both cases: the rows as written, then each in upper case.
+inline constexpr std::size_t directive_rows = std::size(directive_table);
+inline constexpr std::size_t directive_count = 2 * directive_rows;
 
 // The characters with which the keys begin: where a directive may begin.
 inline constexpr char_set directive_starts = [] {
@@ -140,6 +143,8 @@ template <auto Key, std::size_t Row>
 struct directive_row_check {
     static constexpr std::string_view key = directive_table[Row].key;
     static constexpr std::string_view replacement = directive_table[Row].replacement;
+    static_assert(holds_no_upper_case(key),
+                  "directive_table: a key is written in lower case; its upper-case row is derived");
     static_assert(key.size() == replacement.size(), "directive_table: a replacement has the length of its key");
     static_assert(is_printable(key) && is_printable(replacement),
                   "directive_table: keys and replacements hold printable characters only");
@@ -150,9 +155,9 @@ struct directive_row_check {
                   "a replacement none, so that no match overlaps another or comes about anew");
     static_assert(!holds(key, comment_start) && !holds(replacement, comment_start),
                   "directive_table: keys and replacements hold no \";\": where it stands, the code part ends");
-    static_assert(!holds(key, range_dash) && !holds(replacement, range_dash),
-                  "directive_table: keys and replacements hold no range dash '-', which the range rule of the "
-                  "keywords rewrites");
+    static_assert(!holds(key, range_dash) && !holds(replacement, range_dash) && !holds(key, range_separator),
+                  "directive_table: keys and replacements hold no range dash, which the range rule of the "
+                  "keywords rewrites, and keys no range separator, which it writes");
     static_assert(!holds_a_replacement_start(key),
                   "directive_table: a key holds no character with which a replacement may begin where it stands "
                   "(any directive's past the key's first character, a keyword's where a word may begin), so that "
@@ -175,22 +180,31 @@ struct keyword_row_before_directives {
     static constexpr bool passed = true;
 };
 static_assert(all_rows_hold<keyword_row_before_directives, keyword_table>());
+static_assert(!may_begin_directive(range_separator) && !may_begin_directive(range_dash),
+              "range rule: neither the dash nor the separator is a character with which a directive begins");
 
 // ---- The rule in the walk -----------------------------------------------------
 
-// A directive as the walk looks for it and writes it.
+// A directive as the walk looks for it and writes it, in one of its cases.
 struct directive {
-    std::string_view key;
-    const char* replacement;
+    char key[longest_directive];
+    char replacement[longest_directive];
+    std::size_t length;
 };
 
 namespace directive_lookup {
 
 inline constexpr auto directives = [] {
     std::array<directive, directive_count> result{};
-    std::ranges::transform(directive_table, result.begin(), [](const substitution& pair) {
-        return directive{pair.key, pair.replacement};
-    });
+    for (std::size_t pair = 0; pair < directive_count; ++pair) {
+        const substitution& row = directive_table[pair % directive_rows];
+        const bool upper = pair >= directive_rows;
+        result[pair].length = text_length(row.key);
+        for (std::size_t i = 0; i < result[pair].length; ++i) {
+            result[pair].key[i] = upper ? upper_case(row.key[i]) : row.key[i];
+            result[pair].replacement[i] = upper ? upper_case(row.replacement[i]) : row.replacement[i];
+        }
+    }
     return result;
 }();
 
@@ -224,7 +238,7 @@ template <class Line>
     const std::size_t remaining =
         stops != 0 ? static_cast<std::size_t>(std::countr_zero(stops)) : longest_directive + 1;
     for (const directive& pair : directives)
-        if (pair.key.size() < remaining && matches(text + at, pair.key, mode))
+        if (pair.length < remaining && matches(text + at, {pair.key, pair.length}, mode))
             return &pair;
     return nullptr;
 }
@@ -240,7 +254,7 @@ template <class Line>
     if (found == nullptr)
         return;
     line.copy_to(at);
-    std::memcpy(line.out, found->replacement, found->key.size());
-    line.out += found->key.size();
-    line.copied = at + found->key.size();
+    std::memcpy(line.out, found->replacement, found->length);
+    line.out += found->length;
+    line.copied = at + found->length;
 }

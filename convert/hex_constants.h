@@ -52,6 +52,9 @@ static_assert(is_printable(constant_quote) && !is_identifier_char(static_cast<un
               "look for");
 static_assert(is_printable(constant_letter) && constant_letter != constant_quote,
               "constant rule: the letter is a printable character other than the quote");
+static_assert(constant_letter != range_dash && constant_letter != range_separator && constant_quote != range_separator,
+              "constant rule: the letter and the quote are none of the characters that the range rule of the "
+              "keywords rewrites or writes");
 
 // What the keywords and directives write must not make or hide a quote.
 template <auto Key, std::size_t Row>

@@ -52,6 +52,11 @@ constexpr bool is_range_dash(unsigned char byte)
 {
     return seven_bits(byte) == range_dash;
 }
+static_assert(is_printable(range_dash) && is_printable(range_separator) && range_dash != range_separator &&
+                  !is_identifier_char(range_dash) && !is_identifier_char(range_separator) &&
+                  range_dash != comment_start && range_separator != comment_start,
+              "range rule: the dash and the separator are two printable characters, neither an identifier's nor "
+              "\";\", so that rewriting one as the other moves no word and no end of the code part");
 
 // ---- What the table may hold, row by row ----------------------------------
 

@@ -201,8 +201,10 @@ int open_output(const file_name& output, const file_facts& input, std::span<cons
 }
 
 // A message for standard error, gathered and written in one piece, so that
-// the messages of runs that share standard error do not mix. Standard error
-// is a text stream: every LF written there becomes CR LF, in a name too.
+// the messages of runs that share standard error do not mix; every message
+// about a file fits, and only a command-line argument of hundreds of
+// characters goes out in more. Standard error is a text stream: every LF
+// written there becomes CR LF, in a name too.
 class message {
 public:
     message& operator<<(std::string_view text)

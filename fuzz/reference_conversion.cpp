@@ -39,6 +39,20 @@ std::vector<pair> keyword_pairs_of_table()
 }
 const std::vector<pair> keyword_pairs = keyword_pairs_of_table();
 
+// The directive table likewise.
+std::vector<pair> directive_pairs_of_table()
+{
+    std::vector<pair> pairs;
+    std::ranges::transform(directive_table, std::back_inserter(pairs), [](const substitution& row) {
+        return pair{row.key, row.replacement, false};
+    });
+    std::ranges::transform(directive_table, std::back_inserter(pairs), [](const substitution& row) {
+        return pair{in_upper_case(row.key), in_upper_case(row.replacement), false};
+    });
+    return pairs;
+}
+const std::vector<pair> directive_pairs = directive_pairs_of_table();
+
 int seven(char c)
 {
     return static_cast<unsigned char>(c) & 0x7F;
@@ -112,8 +126,8 @@ void keywords_pass(std::string& line, bool exact)
 void directives_pass(std::string& line, bool exact)
 {
     const long length = static_cast<long>(line.size());
-    for (const auto& p : directive_table) {
-        const long n = static_cast<long>(std::string(p.key).size());
+    for (const auto& p : directive_pairs) {
+        const long n = static_cast<long>(p.key.size());
         for (long i = 0; i < length - n; ++i) {
             if (line[static_cast<std::size_t>(i)] == comment_start)
                 break;
