@@ -18,7 +18,7 @@ namespace {
 // The 32 bits of the block at byte at (a multiple of 32) in their place.
 void put_bits(std::uint8_t* bits, std::size_t at, std::uint32_t block_bits)
 {
-    static_assert(width == 32);
+    static_assert(width == 32, "vector unit: a block is 32 bytes, whose bits are one 32-bit number");
     if constexpr (std::endian::native == std::endian::big)
         block_bits = __builtin_bswap32(block_bits);
     std::memcpy(bits + at / 8, &block_bits, sizeof block_bits);

@@ -106,7 +106,8 @@ walk_end walk_lines(const line_source& source, std::size_t begin, std::size_t en
     const char* const text = source.text;
     const text_marks& marks = source.marks;
     line_state<Mode> line(source, begin, out.at);
-    static_assert(check_stretch % slice_bytes == 0 && check_stretch <= piece_size - 1);
+    static_assert(check_stretch % slice_bytes == 0 && check_stretch <= piece_size - 1,
+                  "check_stretch: a whole number of slices, shorter than a piece");
     for (std::size_t base = begin / slice_bytes * slice_bytes, checked = base; base < end; base += slice_bytes) {
         if (base == checked) {
             checked += check_stretch;

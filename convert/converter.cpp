@@ -23,7 +23,8 @@ std::span<char> converter::space()
 {
     // What is left unconverted, at most a piece and a CR (a line waiting for
     // its end), moves to the front: each chunk is read into the same memory.
-    static_assert(piece_size + 1 + chunk_size <= marked_bytes_max);
+    static_assert(piece_size + 1 + chunk_size <= marked_bytes_max,
+                  "converter: the input buffer holds a line waiting for its end and the next chunk");
     if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;

@@ -168,7 +168,7 @@ struct directive_row_check {
                   "directive_table: a key and the character after it lie within the walk's look-ahead of 56 bytes");
     static constexpr bool passed = true;
 };
-static_assert(all_rows_hold<directive_row_check, directive_table>());
+static_assert(all_rows_hold<directive_row_check, directive_table>(), "directive_table: a row breaks a check above");
 
 // What the keywords write must not make or move a directive.
 template <auto Key, std::size_t Row>
@@ -179,7 +179,8 @@ struct keyword_row_before_directives {
                   "where directives stop");
     static constexpr bool passed = true;
 };
-static_assert(all_rows_hold<keyword_row_before_directives, keyword_table>());
+static_assert(all_rows_hold<keyword_row_before_directives, keyword_table>(),
+              "keyword_table: a row breaks what the directive rule needs");
 static_assert(!may_begin_directive(range_separator) && !may_begin_directive(range_dash),
               "range rule: neither the dash nor the separator is a character with which a directive begins");
 

@@ -63,7 +63,8 @@ struct keyword_row_before_constants {
                   "keyword_table: a replacement holds no quote, with which a constant begins and ends");
     static constexpr bool passed = true;
 };
-static_assert(all_rows_hold<keyword_row_before_constants, keyword_table>());
+static_assert(all_rows_hold<keyword_row_before_constants, keyword_table>(),
+              "keyword_table: a row breaks what the constant rule needs");
 template <auto Key, std::size_t Row>
 struct directive_row_before_constants {
     static_assert(!holds(directive_table[Row].key, constant_quote) &&
@@ -71,7 +72,8 @@ struct directive_row_before_constants {
                   "directive_table: keys and replacements hold no quote, with which a constant begins and ends");
     static constexpr bool passed = true;
 };
-static_assert(all_rows_hold<directive_row_before_constants, directive_table>());
+static_assert(all_rows_hold<directive_row_before_constants, directive_table>(),
+              "directive_table: a row breaks what the constant rule needs");
 
 // The longest text between the quotes that the keywords in it may bring down
 // to longest_constant characters: a keyword that shortens its word lets the

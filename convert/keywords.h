@@ -95,7 +95,7 @@ struct keyword_row_check {
                   "it is written out, replacements and all");
     static constexpr bool passed = true;
 };
-static_assert(all_rows_hold<keyword_row_check, keyword_table>());
+static_assert(all_rows_hold<keyword_row_check, keyword_table>(), "keyword_table: a row breaks a check above");
 
 // ---- What follows from the table --------------------------------------------
 
@@ -263,9 +263,9 @@ inline constexpr auto word_masks = [] {
         masks[length] = seven_bits_packed(~packed_chars{0} >> (64 - 8 * length));
     return masks;
 }();
-// No key compares as a word without bytes.
 static_assert(std::ranges::none_of(folded_slots.key, [](packed_chars key) { return key == fold_word_packed(0); }) &&
-              std::ranges::none_of(exact_slots.key, [](packed_chars key) { return key == 0; }));
+                  std::ranges::none_of(exact_slots.key, [](packed_chars key) { return key == 0; }),
+              "keyword_table: no key compares as a word without bytes, which a word of a length no key has becomes");
 
 }  // namespace keyword_lookup
 
