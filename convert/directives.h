@@ -199,11 +199,10 @@ inline constexpr auto directives = [] {
     std::array<directive, directive_count> result{};
     for (std::size_t pair = 0; pair < directive_count; ++pair) {
         const substitution& row = directive_table[pair % directive_rows];
-        const bool upper = pair >= directive_rows;
         result[pair].length = text_length(row.key);
         for (std::size_t i = 0; i < result[pair].length; ++i) {
-            result[pair].key[i] = upper ? upper_case(row.key[i]) : row.key[i];
-            result[pair].replacement[i] = upper ? upper_case(row.replacement[i]) : row.replacement[i];
+            result[pair].key[i] = in_case_of_pair(pair, directive_rows, row.key[i]);
+            result[pair].replacement[i] = in_case_of_pair(pair, directive_rows, row.replacement[i]);
         }
     }
     return result;

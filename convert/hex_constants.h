@@ -8,7 +8,6 @@
 #include "directives.h"
 #include "keywords.h"
 #include "lexical.h"
-#include "reading_rules.h"
 #include "table_checks.h"
 
 #include <algorithm>

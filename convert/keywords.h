@@ -103,15 +103,6 @@ static_assert(all_rows_hold<keyword_row_check, keyword_table>(), "keyword_table:
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
 inline constexpr std::size_t keyword_count = 2 * keyword_rows;
 
-constexpr bool is_upper_case_row(std::size_t pair)
-{
-    return pair >= keyword_rows;
-}
-constexpr char in_case_of(std::size_t pair, char c)
-{
-    return is_upper_case_row(pair) ? upper_case(c) : c;
-}
-
 // A keyword as the walk uses it: its target form padded to eight bytes.
 struct keyword {
     char replacement[keyword_bytes];
@@ -127,7 +118,7 @@ inline constexpr auto keywords = [] {
         const keyword_row& row = keyword_table[pair % keyword_rows];
         const std::string_view replacement = row.replacement;
         for (std::size_t i = 0; i < replacement.size(); ++i)
-            result[pair].replacement[i] = in_case_of(pair, replacement[i]);
+            result[pair].replacement[i] = in_case_of_pair(pair, keyword_rows, replacement[i]);
         result[pair].length = replacement.size();
         result[pair].growth = static_cast<std::ptrdiff_t>(replacement.size()) -
                               static_cast<std::ptrdiff_t>(std::string_view(row.key).size());
@@ -202,7 +193,7 @@ constexpr packed_chars key_of(std::size_t pair, case_mode mode)
     const std::string_view key = keyword_table[pair % keyword_rows].key;
     packed_chars word = 0;
     for (std::size_t i = 0; i < key.size(); ++i)
-        word |= packed_chars{static_cast<unsigned char>(in_case_of(pair, key[i]))} << (8 * i);
+        word |= packed_chars{static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, key[i]))} << (8 * i);
     return mode == case_mode::exact ? word : fold_word_packed(word);
 }
 

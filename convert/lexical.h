@@ -43,6 +43,13 @@ constexpr char upper_case(char c)
 {
     return is_lower_case_letter(static_cast<unsigned char>(c)) ? static_cast<char>(c - ('a' - 'A')) : c;
 }
+// A table lists each row once, in lower case; its pairs in both cases are
+// the rows as written, then each row again in upper case: pair i of a table
+// of n rows is row i % n, in upper case from n on.
+constexpr char in_case_of_pair(std::size_t pair, std::size_t rows, char c)
+{
+    return pair >= rows ? upper_case(c) : c;
+}
 inline vec::block letters_folded(vec::block seven)
 {
     return seven | vec::splat<'a' - 'A'>();
