@@ -649,7 +649,7 @@ TEST_F(EndToEnd, ReadErrorIsAFailure)
     const auto result = qconv({"foo"});
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "foo.inc: cannot read.\r\n");
-    EXPECT_EQ(get("foo.def"), "");
+    EXPECT_FALSE(fs::exists(folder / "foo.def"));  // no cut output is left
 }
 #endif
 
