@@ -835,6 +835,8 @@ TEST_F(EndToEnd, OnFuseAnOutputLinkedToAnInputIsRefused)
         GTEST_SKIP() << "no /dev/fuse: FUSE cannot be mounted here";
     if (std::system("/usr/bin/python3 -c 'import fusepy' > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no fusepy for /usr/bin/python3 (Debian package python3-fusepy)";
+    if (std::system("fusermount -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no fusermount (Debian package fuse3)";
     struct fuse_case {
         const char* name;
         bool fold_case;
