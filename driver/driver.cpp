@@ -250,13 +250,12 @@ int open_output(const file_name& output, const file_facts& input, run_files& fil
         report(output, "create");
         return -1;
     }
+    // A check that cannot be made refuses. A device, a pipe or a console on
+    // Windows has no identity, and is no input; writing a device or a pipe
+    // twice destroys nothing.
     file_facts facts{};
     std::string_view refusal;
-    // A device, a pipe or a console on Windows has no identity, and is no
-    // input; writing a device or a pipe twice destroys nothing.
-    if (!sys_facts(fd, facts))
-        refusal = "overwrite input";  // a check that cannot be made refuses
-    else if (facts.identified && may_be_input(fd, facts, input, files))
+    if (!sys_facts(fd, facts) || (facts.identified && may_be_input(fd, facts, input, files)))
         refusal = "overwrite input";
     else if (const written_output* earlier = facts.regular ? files.written.find(facts.identity) : nullptr;
              earlier != nullptr && earlier->input != input.identity)
@@ -266,10 +265,9 @@ int open_output(const file_name& output, const file_facts& input, run_files& fil
         report(output, refusal);
         return -1;
     }
-    if (facts.regular)
-        files.written.add({facts.identity, input.identity});
     // A device or a pipe is written as it is; a new file is empty already.
     if (facts.regular) {
+        files.written.add({facts.identity, input.identity});
         sys_output_begins(output.text, facts.identity);
         if (!facts.empty && !sys_truncate(fd)) {
             sys_output_done();  // not emptied: what it held is still whole

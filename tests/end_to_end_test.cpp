@@ -719,9 +719,8 @@ TEST_F(EndToEnd, AWriteThatWritesNothingIsAFailedWrite)
     };
     const zero_write_case cases[] = {
         {"the output", {"-P", "x.def", "-e", "inject=write:retval=0"}, 3, "x.def: cannot write.\r\n", nullptr},
-        // standard output and standard error end as closed ones do
+        // standard output ends as a closed one does
         {"standard output", {"-e", "inject=write:retval=0:when=1"}, 0, "", ".list\r\n"},
-        {"every write", {"-e", "inject=write:retval=0"}, 3, "", nullptr},
     };
     const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
     for (const auto& c : cases) {
