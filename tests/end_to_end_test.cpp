@@ -894,10 +894,12 @@ TEST_F(EndToEnd, OnFuseAnOutputLinkedToAnInputIsRefused)
                                           "/fuse_passthrough.py " + (c.fold_case ? "--fold-case " : "") +
                                           source.string() + " " + mount.string() + " &";
         ASSERT_EQ(std::system(mount_command.c_str()), 0);
+        constexpr long fuse_super_magic = 0x65735546;
         struct statfs mounted {};
-        for (int wait = 0; wait < 100 && (statfs(mount.c_str(), &mounted) != 0 || mounted.f_type != 0x65735546); ++wait)
+        for (int wait = 0; wait < 100 && (statfs(mount.c_str(), &mounted) != 0 || mounted.f_type != fuse_super_magic);
+             ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(mounted.f_type, 0x65735546) << "the FUSE pass-through did not mount";
+        ASSERT_EQ(mounted.f_type, fuse_super_magic) << "the FUSE pass-through did not mount";
         const auto result = qconv_in("mount", c.arguments);
         const std::string unmount = "fusermount -u " + mount.string();
         EXPECT_EQ(std::system(unmount.c_str()), 0);
