@@ -18,7 +18,7 @@ class Passthrough(fusepy.Operations):
         self.inodes = {}
 
     def real(self, path):
-        """The folder's path for path; with folded case, the name that exists."""
+        """The source folder's path for path; with folded case, the name that exists there."""
         real = self.root
         for part in [p for p in path.split("/") if p]:
             candidate = os.path.join(real, part)
@@ -40,7 +40,8 @@ class Passthrough(fusepy.Operations):
         st = os.lstat(self.real(path))
         attributes = {key: getattr(st, key) for key in
                       ("st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_mtime", "st_ctime")}
-        attributes["st_ino"] = self.inodes.setdefault(path.lower() if self.fold_case else path, len(self.inodes) + 2)
+        # Every name as it is spelt, X.DEF and x.def too.
+        attributes["st_ino"] = self.inodes.setdefault(path, len(self.inodes) + 2)
         return attributes
 
     def readdir(self, path, fh):
