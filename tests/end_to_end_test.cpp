@@ -548,18 +548,37 @@ TEST_F(EndToEnd, DriveLettersAndBackslashes)
     }
 }
 
-#ifdef QCONV_NULL_DEVICE_FOLDER
-TEST_F(EndToEnd, AnOutputOnTheNullDeviceIsNoInput)
+#ifdef QCONV_HOST_LINKS
+TEST_F(EndToEnd, FilesThatOnlyTheHostCanMake)
 {
-    // There x.def is a link to the host's null device, which no Windows
-    // program can make: a device has no identity, and is written as it is.
-    const fs::path there = QCONV_NULL_DEVICE_FOLDER;
-    std::ofstream(there / "x.inc", std::ios::binary) << "list\n";
-    const auto result = run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY), {"x"},
-                                    there.string());
-    fs::remove(there / "x.inc");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    // Links to the host's null device and to a file whose reading fails
+    // (a process's own memory at offset 0), which no Windows program can
+    // make. A device has no identity and is written as it is; an output
+    // whose conversion failed is removed.
+    struct host_case {
+        const char* folder;
+        bool put_input;
+        int status;
+        std::string err;
+    };
+    const host_case cases[] = {
+        {"null_device", true, 0, ""},
+        {"read_error", false, 3, "x.inc: cannot read.\r\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path there = fs::path(QCONV_HOST_LINKS) / c.folder;
+        if (c.put_input)
+            std::ofstream(there / "x.inc", std::ios::binary) << "list\n";
+        const auto result = run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY),
+                                        {"x"}, there.string());
+        if (c.put_input)
+            fs::remove(there / "x.inc");
+        EXPECT_EQ(result.status, c.status) << c.folder;
+        EXPECT_EQ(result.err, c.err) << c.folder;
+        if (!c.put_input) {
+            EXPECT_FALSE(fs::exists(there / "x.def")) << c.folder;
+        }
+    }
 }
 #endif
 
