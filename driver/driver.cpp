@@ -311,16 +311,19 @@ public:
         return *this;
     }
 
-    // A failed write there is not ours to report.
+    // A failed write there is not ours to report; it ends the stream for
+    // the rest of the message, as a closed one would.
     void send()
     {
-        sys_write_all(standard_error, text_, length_);
+        if (!ended_ && !sys_write_all(standard_error, text_, length_))
+            ended_ = true;
         length_ = 0;
     }
 
 private:
     char text_[512]{};
     std::size_t length_ = 0;
+    bool ended_ = false;
 };
 
 // "<name>: cannot <what>." and a line end, the one form of every file message.
