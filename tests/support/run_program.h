@@ -24,6 +24,14 @@ struct run_setting {
     long file_size_limit = 0;       // bytes a file may reach, as ulimit -f sets it; 0 for none
     std::size_t output_before = 0;  // bytes that standard output holds already; out gives only what follows
     bool unprivileged = false;      // as root, run as the user nobody, whom permissions hold
+    int umask = -1;                 // the run's umask; the test's own when negative
+    // A FIFO in the folder that the run reads: once the run has opened it,
+    // fifo_bytes are written to it and held_signal (unless 0) is sent, while
+    // the run waits for more, before the FIFO is closed.
+    std::string fifo{};
+    std::string fifo_bytes{};
+    int held_signal = 0;
+    bool held_signal_ignored = false;  // ignored when the run begins, as under nohup
 };
 
 // As run_program, in that environment.
