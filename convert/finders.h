@@ -1,0 +1,68 @@
+// Where a pass must look: small finders written once over the vector unit's
+// blocks (vector.h), so that each unit, the plain-loop one included, builds
+// them from its own primitives. A finder takes a test: a struct with the
+// plain test of one byte, holds(byte), and the same test on a block, in(block),
+// which the tests hold to the plain one.
+#pragma once
+
+#include "vector.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+// For each test, the bytes of the block at text for which it holds: bit i
+// for byte i.
+template <class... Tests>
+inline std::array<std::uint32_t, sizeof...(Tests)> classify(const char* text)
+{
+    const block bytes = load(text);
+    return {bits(Tests::in(bytes))...};
+}
+
+// Steps through the bytes of text[from, end) for which Test holds, from
+// left to right, testing 64 bytes at a time: most windows hold few of them,
+// each a step from one set bit to the next. It reads up to 64 bytes past end.
+template <class Test>
+class finder {
+public:
+    finder(const char* text, std::size_t from, std::size_t end)
+        : text_(text), base_(from), end_(end), bits_(window(from))
+    {
+    }
+
+    // The next such byte, or end when there is none.
+    std::size_t next()
+    {
+        while (bits_ == 0) {
+            base_ += 2 * width;
+            if (base_ >= end_)
+                return end_;
+            bits_ = window(base_);
+        }
+        const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
+        bits_ &= bits_ - 1;
+        return std::min(at, end_);
+    }
+
+private:
+    std::uint64_t window(std::size_t at) const
+    {
+        const auto [low] = classify<Test>(text_ + at);
+        const auto [high] = classify<Test>(text_ + at + width);
+        return low | std::uint64_t{high} << width;
+    }
+
+    const char* text_;
+    std::size_t base_;
+    std::size_t end_;
+    std::uint64_t bits_;
+};
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec

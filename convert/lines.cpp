@@ -1,0 +1,66 @@
+// The three passes in turn over a block of lines. Built once for each
+// vector unit that the program carries (see vector_unit.cpp).
+#include "lines.h"
+
+#include "directives.h"
+#include "finders.h"
+#include "hex_constants.h"
+#include "keywords.h"
+#include "reading_rules.h"
+
+#include <cstring>
+
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+static_assert(line_end == "\r\n", "line_end: the directive and constant passes take its CR for the end of a line");
+
+block_end convert_block(const line_source& source, char* work, char* out)
+{
+    using reason = block_end::reason;
+    using kind = plain_line_stop::kind;
+    char* written = work;
+    std::size_t line = source.begin;
+    reason why = reason::text_ended;
+    // Each line through the keyword pass, followed by its line end.
+    const auto end_line = [&](std::size_t at) {
+        written = replace_keywords(source.text + line, at - line, written, source.mode);
+        std::memcpy(written, line_end.data(), line_end.size());
+        written += line_end.size();
+    };
+    finder<text_stop_test> stops(source.text, line, source.end);
+    for (std::size_t at = stops.next();; at = stops.next()) {
+        if (at < line)
+            continue;  // the LF of a CR LF
+        if (written - work >= static_cast<std::ptrdiff_t>(block_fill)) {
+            why = reason::block_full;
+            break;
+        }
+        if (at - line > source.longest) {
+            why = reason::reading_rules;
+            break;
+        }
+        if (at == source.end) {
+            if (source.input_ended && line < at) {
+                end_line(at);
+                line = at;
+            }
+            break;
+        }
+        const plain_line_stop stop = stop_of_plain_line(source.text, line, at, source.end, source.input_ended);
+        if (stop.what != kind::line_end) {
+            why = stop.what == kind::input_end   ? reason::input_ended
+                  : stop.what == kind::more_text ? reason::text_ended
+                                                 : reason::reading_rules;
+            break;
+        }
+        end_line(at);
+        line = stop.next;
+    }
+    const auto size = static_cast<std::size_t>(written - work);
+    replace_directives(work, size, source.mode);
+    return {why, line, rewrite_constants(work, size, out)};
+}
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec
