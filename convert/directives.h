@@ -125,7 +125,7 @@ inline const directive* directive_at(const char* text, case_mode mode)
 
 // The directive pass over text[0, size), whole lines each ended by CR LF,
 // in place.
-inline void replace_directives(char* text, std::size_t size, case_mode mode)
+[[gnu::always_inline]] inline void replace_directives(char* text, std::size_t size, case_mode mode)
 {
     finder<directive_start_test> starts(text, 0, size);
     std::size_t judged = 0;  // the last key start looked at; the line begins at 0

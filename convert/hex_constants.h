@@ -7,6 +7,7 @@
 #include "table_checks.h"
 #include "vector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -28,27 +29,28 @@ static_assert(is_printable(constant_letter) && is_printable(constant_quote) && c
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// What the pass looks at: quotes, and the CR that ends each line.
-struct quote_or_line_end_test {
-    static constexpr bool holds(unsigned char byte) { return byte == constant_quote || byte == '\r'; }
-    static block in(block bytes) { return equal<constant_quote>(bytes) | equal<'\r'>(bytes); }
+// What the pass looks for: quotes.
+struct quote_test {
+    static constexpr bool holds(unsigned char byte) { return byte == constant_quote; }
+    static block in(block bytes) { return equal<constant_quote>(bytes); }
 };
 
 // The constant pass over text[0, size), whole lines each ended by CR LF,
 // into out; returns the end of what it wrote. out has room for size bytes
-// and width more.
-inline char* rewrite_constants(const char* text, std::size_t size, char* out)
+// and width more. A constant never reaches past its line's CR.
+[[gnu::always_inline]] inline char* rewrite_constants(const char* text, std::size_t size, char* out)
 {
-    finder<quote_or_line_end_test> marks(text, 0, size);
+    finder<quote_test> quotes(text, 0, size);
     std::size_t copied = 0;  // text[0, copied) is written
-    std::size_t at = marks.next();
+    std::size_t at = quotes.next();
     while (at < size) {
-        const std::size_t next = marks.next();
-        // A quote opens a constant after the letter as it is written out:
-        // the byte before it, or the end of the constant just before it.
+        const std::size_t next = quotes.next();
+        // A quote opens a constant after the letter as it is written out
+        // (the byte before it, or the end of the constant just before it)
+        // when the next quote closes it in the same line, soon enough.
         const char before = at == 0 ? '\0' : copied < at ? text[at - 1] : out[-1];
-        if (text[at] != constant_quote || before != constant_letter || next == size || text[next] != constant_quote ||
-            next - at - 1 > longest_constant) {
+        if (before != constant_letter || next - at - 1 > longest_constant || next == size ||
+            std::find(text + at + 1, text + next, '\r') != text + next) {
             at = next;
             continue;
         }
@@ -59,7 +61,7 @@ inline char* rewrite_constants(const char* text, std::size_t size, char* out)
         copy(out + 1, text + at + 1, next - at - 1);
         out += next - at;
         copied = next + 1;
-        at = marks.next();
+        at = quotes.next();
     }
     copy(out, text + copied, size - copied);
     return out + (size - copied);

@@ -293,7 +293,7 @@ inline void rewrite_ranges(char* from, const char* to)
 // wrote. line is followed by its line end (a LF, CR or 0x1A) and by
 // longest_text readable bytes; out has room for what the keywords may add
 // and longest_text bytes more.
-inline char* replace_keywords(const char* line, std::size_t length, char* out, case_mode mode)
+[[gnu::always_inline]] inline char* replace_keywords(const char* line, std::size_t length, char* out, case_mode mode)
 {
     std::size_t copied = 0;         // line[0, copied) is written
     std::size_t code_end = length;  // where the code part ends

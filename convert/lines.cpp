@@ -22,12 +22,6 @@ block_end convert_block(const line_source& source, char* work, char* out)
     char* written = work;
     std::size_t line = source.begin;
     reason why = reason::text_ended;
-    // Each line through the keyword pass, followed by its line end.
-    const auto end_line = [&](std::size_t at) {
-        written = replace_keywords(source.text + line, at - line, written, source.mode);
-        std::memcpy(written, line_end.data(), line_end.size());
-        written += line_end.size();
-    };
     finder<text_stop_test> stops(source.text, line, source.end);
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
@@ -40,22 +34,25 @@ block_end convert_block(const line_source& source, char* work, char* out)
             why = reason::reading_rules;
             break;
         }
+        // The text ran out: at the end of the input, what is left is a line.
+        std::size_t next = at;
         if (at == source.end) {
-            if (source.input_ended && line < at) {
-                end_line(at);
-                line = at;
+            if (!source.input_ended || line == at)
+                break;
+        } else {
+            const plain_line_stop stop = stop_of_plain_line(source.text, line, at, source.end, source.input_ended);
+            if (stop.what != kind::line_end) {
+                why = stop.what == kind::input_end   ? reason::input_ended
+                      : stop.what == kind::more_text ? reason::text_ended
+                                                     : reason::reading_rules;
+                break;
             }
-            break;
+            next = stop.next;
         }
-        const plain_line_stop stop = stop_of_plain_line(source.text, line, at, source.end, source.input_ended);
-        if (stop.what != kind::line_end) {
-            why = stop.what == kind::input_end   ? reason::input_ended
-                  : stop.what == kind::more_text ? reason::text_ended
-                                                 : reason::reading_rules;
-            break;
-        }
-        end_line(at);
-        line = stop.next;
+        written = replace_keywords(source.text + line, at - line, written, source.mode);
+        std::memcpy(written, line_end.data(), line_end.size());
+        written += line_end.size();
+        line = next;
     }
     const auto size = static_cast<std::size_t>(written - work);
     replace_directives(work, size, source.mode);

@@ -45,17 +45,22 @@ inline block load(const char* from)
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))};
 }
 
-// A constant in every byte. The empty asm hides its value, so that when
-// registers run short the compiler keeps it on the stack instead of
-// building it anew (three instructions) at every use in a loop.
+// A constant in every byte, loaded from memory where it is used: the
+// compiler would otherwise build it anew in a register (three
+// instructions) at every use in a loop that has too many to keep.
 template <unsigned char Byte>
 inline block splat()
 {
-    __m256i all = _mm256_set1_epi8(static_cast<char>(Byte));
+    alignas(32) static constexpr unsigned char bytes[32] = {
+        Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
+        Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte};
 #if defined(__GNUC__)
-    __asm__("" : "+x"(all));
-#endif
+    __m256i all;
+    __asm__("vmovdqa %1, %0" : "=x"(all) : "m"(bytes));
     return {all};
+#else
+    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(bytes))};
+#endif
 }
 
 inline block operator&(block a, block b)
