@@ -26,20 +26,19 @@ block_end convert_block(const line_source& source, char* work, char* out)
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
             continue;  // the LF of a CR LF
-        if (written - work >= static_cast<std::ptrdiff_t>(block_fill)) {
-            why = reason::block_full;
-            break;
-        }
         if (at - line > source.longest) {
             why = reason::reading_rules;
             break;
         }
-        // The text ran out: at the end of the input, what is left is a line.
+        if (at == source.end && (!source.input_ended || line == at))
+            break;  // the text ran out
+        if (written - work >= static_cast<std::ptrdiff_t>(block_fill)) {
+            why = reason::block_full;
+            break;
+        }
+        // At the end of the input, what is left is a line.
         std::size_t next = at;
-        if (at == source.end) {
-            if (!source.input_ended || line == at)
-                break;
-        } else {
+        if (at != source.end) {
             const plain_line_stop stop = stop_of_plain_line(source.text, line, at, source.end, source.input_ended);
             if (stop.what != kind::line_end) {
                 why = stop.what == kind::input_end   ? reason::input_ended
