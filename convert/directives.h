@@ -103,7 +103,8 @@ inline namespace QCONV_VECTOR_UNIT {
 // Where a key may begin: the first character by its seven bits.
 struct directive_start_test {
     static constexpr bool holds(unsigned char byte) { return seven_bits(byte) == directive_start; }
-    static block in(block bytes) { return equal<directive_start>(bytes & splat<0x7F>()); }
+    block in(block bytes) const { return equal(bytes & seven, start); }
+    block seven = splat<0x7F>(), start = splat<directive_start>();
 };
 
 // The first pair whose key stands at text, with a character of its line

@@ -1,8 +1,9 @@
 // Where a pass must look: small finders written once over the vector unit's
 // blocks (vector.h), so that each unit, the plain-loop one included, builds
-// them from its own primitives. A finder takes a test: a struct with the
-// plain test of one byte, holds(byte), and the same test on a block, in(block),
-// which the tests hold to the plain one.
+// them from its own primitives. A finder takes a test: an object that holds
+// the constants it compares with, built once before the finder's loop, with
+// the same test on a block, in(block), and on one byte, holds(byte), to
+// which the tests hold the block form.
 #pragma once
 
 #include "vector.h"
@@ -19,10 +20,10 @@ inline namespace QCONV_VECTOR_UNIT {
 // For each test, the bytes of the block at text for which it holds: bit i
 // for byte i.
 template <class... Tests>
-inline std::array<std::uint32_t, sizeof...(Tests)> classify(const char* text)
+inline std::array<std::uint32_t, sizeof...(Tests)> classify(const char* text, const Tests&... tests)
 {
     const block bytes = load(text);
-    return {bits(Tests::in(bytes))...};
+    return {bits(tests.in(bytes))...};
 }
 
 // Steps through the bytes of text[from, end) for which Test holds, from
@@ -32,7 +33,7 @@ template <class Test>
 class finder {
 public:
     finder(const char* text, std::size_t from, std::size_t end)
-        : text_(text), base_(from), end_(end), bits_(window(from))
+        : test_(), text_(text), base_(from), end_(end), bits_(window(from))
     {
     }
 
@@ -53,11 +54,10 @@ public:
 private:
     std::uint64_t window(std::size_t at) const
     {
-        const auto [low] = classify<Test>(text_ + at);
-        const auto [high] = classify<Test>(text_ + at + width);
-        return low | std::uint64_t{high} << width;
+        return bits(test_.in(load(text_ + at))) | std::uint64_t{bits(test_.in(load(text_ + at + width)))} << width;
     }
 
+    const Test test_;
     const char* text_;
     std::size_t base_;
     std::size_t end_;

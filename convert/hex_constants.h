@@ -32,7 +32,8 @@ inline namespace QCONV_VECTOR_UNIT {
 // What the pass looks for: quotes.
 struct quote_test {
     static constexpr bool holds(unsigned char byte) { return byte == constant_quote; }
-    static block in(block bytes) { return equal<constant_quote>(bytes); }
+    block in(block bytes) const { return equal(bytes, quote); }
+    block quote = splat<constant_quote>();
 };
 
 // The constant pass over text[0, size), whole lines each ended by CR LF,

@@ -215,20 +215,25 @@ inline namespace QCONV_VECTOR_UNIT {
 // code part, and the characters with which a key begins.
 struct identifier_test {
     static constexpr bool holds(unsigned char byte) { return is_identifier_char(byte); }
-    static block in(block bytes)
+    block in(block bytes) const
     {
-        const block seven = bytes & splat<0x7F>();
-        return in_range<'a', 'z'>(seven | splat<0x20>()) | in_range<'0', '9'>(seven) | equal<'_'>(seven) |
-               equal<'$'>(seven) | equal<'.'>(seven);
+        const block c = bytes & seven;
+        return in_range(c | case_bit, letters) | in_range(c, digits) | equal(c, underscore) | equal(c, dollar) |
+               equal(c, dot);
     }
+    block seven = splat<0x7F>(), case_bit = splat<0x20>();
+    block underscore = splat<'_'>(), dollar = splat<'$'>(), dot = splat<'.'>();
+    range<'a', 'z'> letters;
+    range<'0', '9'> digits;
 };
 struct code_end_test {
     static constexpr bool holds(unsigned char byte) { return ends_code(byte); }
-    static block in(block bytes)
+    block in(block bytes) const
     {
-        const block seven = bytes & splat<0x7F>();
-        return equal<comment_start>(seven) | equal<'\0'>(seven);
+        const block c = bytes & seven;
+        return equal(c, comment) | equal(c, nul);
     }
+    block seven = splat<0x7F>(), comment = splat<comment_start>(), nul = splat<'\0'>();
 };
 struct key_start_test {
     static constexpr bool holds(unsigned char byte)
@@ -237,15 +242,21 @@ struct key_start_test {
         return std::find(key_starts.chars.begin(), key_starts.chars.begin() + key_starts.count, c) !=
                key_starts.chars.begin() + key_starts.count;
     }
+    block in(block bytes) const
+    {
+        const block folded = (bytes & seven) | case_bit;
+        block any = equal(folded, starts[0]);
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            any = any | equal(folded, starts[i]);
+        return any;
+    }
     template <std::size_t... Starts>
-    static block in(block folded, std::index_sequence<Starts...> /*starts*/)
+    static std::array<block, sizeof...(Starts)> splats(std::index_sequence<Starts...> /*starts*/)
     {
-        return (equal<key_starts.chars[Starts]>(folded) | ...);
+        return {splat<key_starts.chars[Starts]>()...};
     }
-    static block in(block bytes)
-    {
-        return in((bytes & splat<0x7F>()) | splat<0x20>(), std::make_index_sequence<key_starts.count>());
-    }
+    block seven = splat<0x7F>(), case_bit = splat<0x20>();
+    std::array<block, key_starts.count> starts = splats(std::make_index_sequence<key_starts.count>());
 };
 
 // Eight bytes of text as one number, byte i at bits 8i to 8i + 7 on every
@@ -269,10 +280,11 @@ inline const keyword* find_keyword(const char* text, std::size_t length, case_mo
     if (length > longest_key)
         return nullptr;
     const keyword_index& index = mode == case_mode::exact ? exact_keywords : folded_keywords;
+    const packed_chars first = packed_form(load_packed(text), length, mode);
     for (std::size_t k = index.first[length]; k < index.first[length + 1]; ++k) {
         const keyword& candidate = index.keywords[k];
-        bool same = true;
-        for (std::size_t at = 0; at < length && same; at += packed_size)
+        bool same = candidate.key[0] == first;
+        for (std::size_t at = packed_size; at < length && same; at += packed_size)
             same = packed_form(load_packed(text + at), length - at, mode) == candidate.key[at / packed_size];
         if (same)
             return &candidate;
@@ -288,20 +300,31 @@ inline void rewrite_ranges(char* from, const char* to)
             *from = range_separator;
 }
 
-// The keyword pass over the line[0, length): writes it to out with each word
-// of the code part that is a key replaced, and returns the end of what it
-// wrote. line is followed by its line end (a LF, CR or 0x1A) and by
-// longest_text readable bytes; out has room for what the keywords may add
-// and longest_text bytes more.
-[[gnu::always_inline]] inline char* replace_keywords(const char* line, std::size_t length, char* out, case_mode mode)
+// The keyword pass, set up once for many lines.
+struct keyword_pass {
+    // Writes line[0, length) to out with each word of the code part that is
+    // a key replaced, and returns the end of what it wrote. line is followed
+    // by a byte that is no identifier character and by longest_text readable
+    // bytes; out has room for what the keywords may add and longest_text
+    // bytes more.
+    [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const;
+
+    case_mode mode;
+    identifier_test identifier_bytes{};
+    code_end_test code_end_bytes{};
+    key_start_test key_start_bytes{};
+};
+
+[[gnu::always_inline]] inline char* keyword_pass::replace(const char* line, std::size_t length, char* out) const
 {
     std::size_t copied = 0;         // line[0, copied) is written
     std::size_t code_end = length;  // where the code part ends
     char* ranges = nullptr;         // where the range rule began in out
     std::uint32_t word_before = 0;  // the word before the block goes on in it
     for (std::size_t base = 0; base < length; base += width) {
-        const auto [identifiers, code_ends, starts] = classify<identifier_test, code_end_test, key_start_test>(line + base);
-        const std::uint32_t inside = length - base >= width ? ~std::uint32_t{0} : (std::uint32_t{1} << (length - base)) - 1;
+        const auto [identifiers, code_ends, starts] =
+            classify(line + base, identifier_bytes, code_end_bytes, key_start_bytes);
+        const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(length - base, width)) - 1);
         const std::uint32_t ends = code_ends & inside;
         // A word begins where no identifier character stands before it.
         std::uint32_t words = starts & identifiers & ~(identifiers << 1 | word_before) & inside & ((ends & (~ends + 1)) - 1);

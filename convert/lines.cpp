@@ -22,6 +22,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
     char* written = work;
     std::size_t line = source.begin;
     reason why = reason::text_ended;
+    const keyword_pass keywords{source.mode};
     finder<text_stop_test> stops(source.text, line, source.end);
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
@@ -48,7 +49,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
             }
             next = stop.next;
         }
-        written = replace_keywords(source.text + line, at - line, written, source.mode);
+        written = keywords.replace(source.text + line, at - line, written);
         std::memcpy(written, line_end.data(), line_end.size());
         written += line_end.size();
         line = next;

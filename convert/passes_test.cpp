@@ -220,7 +220,7 @@ void expect_same_tests()
             text[at] = static_cast<char>(byte);
             const std::uint32_t expected = (Test::holds(static_cast<unsigned char>(byte)) ? 1u << at : 0u) |
                                            (Test::holds(0) ? ~(1u << at) : 0u);
-            EXPECT_EQ(std::get<0>(vec::classify<Test>(text)), expected) << "byte " << byte << " at " << at;
+            EXPECT_EQ(std::get<0>(vec::classify(text, Test())), expected) << "byte " << byte << " at " << at;
         }
     }
 }

@@ -33,10 +33,11 @@ namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 struct text_stop_test {
     static constexpr bool holds(unsigned char byte) { return stops_text(byte); }
-    static block in(block bytes)
+    block in(block bytes) const
     {
-        return equal<line_feed>(bytes) | equal<carriage_return>(bytes) | equal<end_of_text>(bytes) | equal<'\0'>(bytes);
+        return equal(bytes, lf) | equal(bytes, cr) | equal(bytes, eot) | equal(bytes, nul);
     }
+    block lf = splat<line_feed>(), cr = splat<carriage_return>(), eot = splat<end_of_text>(), nul = splat<'\0'>();
 };
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec

@@ -45,22 +45,18 @@ inline block load(const char* from)
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))};
 }
 
-// A constant in every byte, loaded from memory where it is used: the
-// compiler would otherwise build it anew in a register (three
-// instructions) at every use in a loop that has too many to keep.
+// A constant in every byte. The empty asm hides its value, so that the
+// compiler keeps a constant that a finder holds (built once, before its
+// loop) in a register or on the stack instead of building it anew (three
+// instructions) at every use.
 template <unsigned char Byte>
 inline block splat()
 {
-    alignas(32) static constexpr unsigned char bytes[32] = {
-        Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte,
-        Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte, Byte};
+    __m256i all = _mm256_set1_epi8(static_cast<char>(Byte));
 #if defined(__GNUC__)
-    __m256i all;
-    __asm__("vmovdqa %1, %0" : "=x"(all) : "m"(bytes));
-    return {all};
-#else
-    return {_mm256_load_si256(reinterpret_cast<const __m256i*>(bytes))};
+    __asm__("" : "+x"(all));
 #endif
+    return {all};
 }
 
 inline block operator&(block a, block b)
@@ -87,6 +83,23 @@ inline block in_range(block a)
 {
     const __m256i moved = _mm256_add_epi8(a.bytes, splat<static_cast<unsigned char>(0x80 - First)>().bytes);
     return {_mm256_cmpgt_epi8(splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().bytes, moved)};
+}
+
+// The same tests with constants that the caller holds, built once: the
+// byte to compare with, or a range.
+inline block equal(block a, block b)
+{
+    return {_mm256_cmpeq_epi8(a.bytes, b.bytes)};
+}
+template <unsigned char First, unsigned char Last>
+struct range {
+    block move = splat<static_cast<unsigned char>(0x80 - First)>();
+    block limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>();
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& r)
+{
+    return {_mm256_cmpgt_epi8(r.limit.bytes, _mm256_add_epi8(a.bytes, r.move.bytes))};
 }
 
 // Bit i set where byte i is 0xFF.
@@ -144,6 +157,22 @@ inline block in_range(block a)
     const __m128i shift = splat<static_cast<unsigned char>(0x80 - First)>().low;
     const __m128i limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().low;
     return {_mm_cmplt_epi8(_mm_add_epi8(a.low, shift), limit), _mm_cmplt_epi8(_mm_add_epi8(a.high, shift), limit)};
+}
+
+inline block equal(block a, block b)
+{
+    return {_mm_cmpeq_epi8(a.low, b.low), _mm_cmpeq_epi8(a.high, b.high)};
+}
+template <unsigned char First, unsigned char Last>
+struct range {
+    block move = splat<static_cast<unsigned char>(0x80 - First)>();
+    block limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>();
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& r)
+{
+    return {_mm_cmplt_epi8(_mm_add_epi8(a.low, r.move.low), r.limit.low),
+            _mm_cmplt_epi8(_mm_add_epi8(a.high, r.move.high), r.limit.high)};
 }
 
 inline std::uint32_t bits(block a)
@@ -210,6 +239,20 @@ inline block in_range(block a)
     std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
                    [](unsigned char b) { return all_or_none(b >= First && b <= Last); });
     return a;
+}
+
+inline block equal(block a, block b)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        a.byte[i] = all_or_none(a.byte[i] == b.byte[i]);
+    return a;
+}
+template <unsigned char First, unsigned char Last>
+struct range {};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& /*r*/)
+{
+    return in_range<First, Last>(a);
 }
 
 inline std::uint32_t bits(block a)
