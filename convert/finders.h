@@ -48,13 +48,16 @@ public:
         }
         const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(bits_));
         bits_ &= bits_ - 1;
-        return std::min(at, end_);
+        return at;
     }
 
 private:
+    // The bytes of the window at `at` for which the test holds, none past end.
     std::uint64_t window(std::size_t at) const
     {
-        return bits(test_.in(load(text_ + at))) | std::uint64_t{bits(test_.in(load(text_ + at + width)))} << width;
+        const std::uint64_t found =
+            bits(test_.in(load(text_ + at))) | std::uint64_t{bits(test_.in(load(text_ + at + width)))} << width;
+        return end_ - at >= 2 * width ? found : found & ((std::uint64_t{1} << (end_ - at)) - 1);
     }
 
     const Test test_;

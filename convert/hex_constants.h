@@ -8,7 +8,10 @@
 #include "vector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The letter, upper case only, and the quote are the bytes themselves.
@@ -36,6 +39,23 @@ struct quote_test {
     block quote = splat<constant_quote>();
 };
 
+// Whether the count bytes at text, at most eight, hold a CR: a byte of
+// eight at once that is zero where a CR was.
+inline bool holds_line_end(const char* text, std::size_t count)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, sizeof bytes);
+    bytes ^= 0x0D0D0D0D0D0D0D0D;
+    const std::uint64_t zeros = (bytes - 0x0101010101010101) & ~bytes & 0x8080808080808080;
+    // The lowest zero byte is found exactly; higher ones may be wrong, but
+    // only above a true one. Bytes in memory order are in number order
+    // only on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little)
+        return count > 0 && (zeros & (~std::uint64_t{0} >> (64 - 8 * count))) != 0;
+    else
+        return std::find(text, text + count, '\r') != text + count;
+}
+
 // The constant pass over text[0, size), whole lines each ended by CR LF,
 // into out; returns the end of what it wrote. out has room for size bytes
 // and width more. A constant never reaches past its line's CR.
@@ -51,7 +71,7 @@ struct quote_test {
         // when the next quote closes it in the same line, soon enough.
         const char before = at == 0 ? '\0' : copied < at ? text[at - 1] : out[-1];
         if (before != constant_letter || next - at - 1 > longest_constant || next == size ||
-            std::find(text + at + 1, text + next, '\r') != text + next) {
+            holds_line_end(text + at + 1, next - at - 1)) {
             at = next;
             continue;
         }

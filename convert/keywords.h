@@ -115,10 +115,17 @@ inline constexpr std::size_t longest_key = [] {
 // becomes DEL, which no other identifier character becomes.
 using packed_chars = std::uint64_t;
 inline constexpr std::size_t packed_size = sizeof(packed_chars);
+inline constexpr auto packed_masks = [] {
+    std::array<packed_chars, packed_size + 1> masks{};
+    for (std::size_t count = 0; count < packed_size; ++count)
+        masks[count] = (packed_chars{1} << (8 * count)) - 1;
+    masks[packed_size] = ~packed_chars{0};
+    return masks;
+}();
 constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, case_mode mode)
 {
-    const packed_chars mask = count >= packed_size ? ~packed_chars{0} : (packed_chars{1} << (8 * count)) - 1;
-    return ((bytes & 0x7F7F7F7F7F7F7F7F) | (mode == case_mode::folded ? 0x2020202020202020 : 0)) & mask;
+    return ((bytes & 0x7F7F7F7F7F7F7F7F) | (mode == case_mode::folded ? 0x2020202020202020 : 0)) &
+           packed_masks[std::min(count, packed_size)];
 }
 
 // A keyword as the pass compares and writes it, in one case mode.
@@ -309,53 +316,77 @@ struct keyword_pass {
     // bytes more.
     [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const;
 
+    // Where the pass is in the line under way.
+    struct line_under_way {
+        const char* text;
+        std::size_t length;
+        char* out;
+        std::size_t code_end;           // where the code part ends
+        std::size_t copied = 0;         // text[0, copied) is written
+        char* ranges = nullptr;         // where the range rule began in out
+        std::uint32_t word_before = 0;  // the word before the block goes on in it
+    };
+    // The keywords of the block at base; false once the code part has ended in it.
+    [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
+    void replace_after_first_block(line_under_way& line) const;
+
     case_mode mode;
     identifier_test identifier_bytes{};
     code_end_test code_end_bytes{};
     key_start_test key_start_bytes{};
 };
 
-[[gnu::always_inline]] inline char* keyword_pass::replace(const char* line, std::size_t length, char* out) const
+[[gnu::always_inline]] inline char* keyword_pass::replace(const char* text, std::size_t length, char* out) const
 {
-    std::size_t copied = 0;         // line[0, copied) is written
-    std::size_t code_end = length;  // where the code part ends
-    char* ranges = nullptr;         // where the range rule began in out
-    std::uint32_t word_before = 0;  // the word before the block goes on in it
-    for (std::size_t base = 0; base < length; base += width) {
-        const auto [identifiers, code_ends, starts] =
-            classify(line + base, identifier_bytes, code_end_bytes, key_start_bytes);
-        const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(length - base, width)) - 1);
-        const std::uint32_t ends = code_ends & inside;
-        // A word begins where no identifier character stands before it.
-        std::uint32_t words = starts & identifiers & ~(identifiers << 1 | word_before) & inside & ((ends & (~ends + 1)) - 1);
-        for (; words != 0; words &= words - 1) {
-            const auto bit = static_cast<std::size_t>(std::countr_zero(words));
-            const std::size_t at = base + bit;
-            std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
-            if (bit + word == width)  // it goes on past the block
-                while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line[at + word])))
-                    ++word;
-            const keyword* found = find_keyword(line + at, word, mode);
-            if (found == nullptr)
-                continue;
-            copy(out, line + copied, at - copied);
-            out += at - copied;
-            std::memcpy(out, found->replacement, sizeof found->replacement);
-            out += found->written;
-            copied = at + word;
-            if (found->rewrites_ranges && ranges == nullptr)
-                ranges = out;
-        }
-        if (ends != 0) {
-            code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
-            break;
-        }
-        word_before = identifiers >> (width - 1);
+    line_under_way line{text, length, out, length};
+    // Most lines fit a block: the rest of a longer one is out of the way.
+    if (replace_in_block(line, 0) && length > width)
+        replace_after_first_block(line);
+    copy(line.out, text + line.copied, length - line.copied);
+    if (line.ranges != nullptr)
+        rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
+    return line.out + (length - line.copied);
+}
+
+[[gnu::noinline]] inline void keyword_pass::replace_after_first_block(line_under_way& line) const
+{
+    for (std::size_t base = width; base < line.length && replace_in_block(line, base); base += width) {
     }
-    copy(out, line + copied, length - copied);
-    if (ranges != nullptr)
-        rewrite_ranges(ranges, out + (code_end - copied));
-    return out + (length - copied);
+}
+
+[[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const
+{
+    const auto [identifiers, code_ends, starts] =
+        classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
+    const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
+    const std::uint32_t ends = code_ends & inside;
+    // A word begins where no identifier character stands before it.
+    std::uint32_t words =
+        starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
+    for (; words != 0; words &= words - 1) {
+        const auto bit = static_cast<std::size_t>(std::countr_zero(words));
+        const std::size_t at = base + bit;
+        std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
+        if (bit + word == width)  // it goes on past the block
+            while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
+                ++word;
+        const keyword* found = find_keyword(line.text + at, word, mode);
+        if (found == nullptr)
+            continue;
+        copy(line.out, line.text + line.copied, at - line.copied);
+        line.out += at - line.copied;
+        std::memcpy(line.out, found->replacement, sizeof found->replacement);
+        line.out += found->written;
+        line.copied = at + word;
+        if (found->rewrites_ranges && line.ranges == nullptr)
+            line.ranges = line.out;
+    }
+    if (ends != 0) {
+        line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
+        return false;
+    }
+    line.word_before = identifiers >> (width - 1);
+    return true;
 }
 
 }  // namespace QCONV_VECTOR_UNIT
