@@ -328,7 +328,7 @@ struct keyword_pass {
     };
     // The keywords of the block at base; false once the code part has ended in it.
     [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
-    void replace_after_first_block(line_under_way& line) const;
+    void replace_after_first_blocks(line_under_way& line) const;
 
     case_mode mode;
     identifier_test identifier_bytes{};
@@ -339,18 +339,18 @@ struct keyword_pass {
 [[gnu::always_inline]] inline char* keyword_pass::replace(const char* text, std::size_t length, char* out) const
 {
     line_under_way line{text, length, out, length};
-    // Most lines fit a block: the rest of a longer one is out of the way.
-    if (replace_in_block(line, 0) && length > width)
-        replace_after_first_block(line);
+    // Most lines fit two blocks: the rest of a longer one is out of the way.
+    if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width)
+        replace_after_first_blocks(line);
     copy(line.out, text + line.copied, length - line.copied);
     if (line.ranges != nullptr)
         rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
     return line.out + (length - line.copied);
 }
 
-[[gnu::noinline]] inline void keyword_pass::replace_after_first_block(line_under_way& line) const
+[[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
 {
-    for (std::size_t base = width; base < line.length && replace_in_block(line, base); base += width) {
+    for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {
     }
 }
 
