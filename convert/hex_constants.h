@@ -7,11 +7,8 @@
 #include "table_checks.h"
 #include "vector.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // The letter, upper case only, and the quote are the bytes themselves.
@@ -32,29 +29,17 @@ static_assert(is_printable(constant_letter) && is_printable(constant_quote) && c
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// What the pass looks for: quotes.
+// What the pass looks for: quotes, and the CR that ends a line.
 struct quote_test {
     static constexpr bool holds(unsigned char byte) { return byte == constant_quote; }
     block in(block bytes) const { return equal(bytes, quote); }
     block quote = splat<constant_quote>();
 };
-
-// Whether the count bytes at text, at most eight, hold a CR: a byte of
-// eight at once that is zero where a CR was.
-inline bool holds_line_end(const char* text, std::size_t count)
-{
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text, sizeof bytes);
-    bytes ^= 0x0D0D0D0D0D0D0D0D;
-    const std::uint64_t zeros = (bytes - 0x0101010101010101) & ~bytes & 0x8080808080808080;
-    // The lowest zero byte is found exactly; higher ones may be wrong, but
-    // only above a true one. Bytes in memory order are in number order
-    // only on a little-endian machine.
-    if constexpr (std::endian::native == std::endian::little)
-        return count > 0 && (zeros & (~std::uint64_t{0} >> (64 - 8 * count))) != 0;
-    else
-        return std::find(text, text + count, '\r') != text + count;
-}
+struct line_end_test {
+    static constexpr bool holds(unsigned char byte) { return byte == '\r'; }
+    block in(block bytes) const { return equal(bytes, cr); }
+    block cr = splat<'\r'>();
+};
 
 // The constant pass over text[0, size), whole lines each ended by CR LF,
 // into out; returns the end of what it wrote. out has room for size bytes
@@ -62,6 +47,7 @@ inline bool holds_line_end(const char* text, std::size_t count)
 [[gnu::always_inline]] inline char* rewrite_constants(const char* text, std::size_t size, char* out)
 {
     finder<quote_test> quotes(text, 0, size);
+    const line_end_test line_end;
     std::size_t copied = 0;  // text[0, copied) is written
     std::size_t at = quotes.next();
     while (at < size) {
@@ -71,7 +57,7 @@ inline bool holds_line_end(const char* text, std::size_t count)
         // when the next quote closes it in the same line, soon enough.
         const char before = at == 0 ? '\0' : copied < at ? text[at - 1] : out[-1];
         if (before != constant_letter || next - at - 1 > longest_constant || next == size ||
-            holds_line_end(text + at + 1, next - at - 1)) {
+            (std::get<0>(classify(text + at + 1, line_end)) & ((std::uint32_t{1} << (next - at - 1)) - 1)) != 0) {
             at = next;
             continue;
         }

@@ -307,6 +307,8 @@ inline void rewrite_ranges(char* from, const char* to)
             *from = range_separator;
 }
 
+static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is stored as one block");
+
 // The keyword pass, set up once for many lines.
 struct keyword_pass {
     // Writes line[0, length) to out with each word of the code part that is
@@ -328,7 +330,7 @@ struct keyword_pass {
     };
     // The keywords of the block at base; false once the code part has ended in it.
     [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
-    void replace_after_first_blocks(line_under_way& line) const;
+    line_under_way replace_after_first_blocks(line_under_way line) const;
 
     case_mode mode;
     identifier_test identifier_bytes{};
@@ -341,17 +343,19 @@ struct keyword_pass {
     line_under_way line{text, length, out, length};
     // Most lines fit two blocks: the rest of a longer one is out of the way.
     if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width)
-        replace_after_first_blocks(line);
+        line = replace_after_first_blocks(line);
     copy(line.out, text + line.copied, length - line.copied);
     if (line.ranges != nullptr)
         rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
     return line.out + (length - line.copied);
 }
 
-[[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
+[[gnu::noinline]] inline keyword_pass::line_under_way keyword_pass::replace_after_first_blocks(
+    line_under_way line) const
 {
     for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {
     }
+    return line;
 }
 
 [[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const
@@ -375,7 +379,7 @@ struct keyword_pass {
             continue;
         copy(line.out, line.text + line.copied, at - line.copied);
         line.out += at - line.copied;
-        std::memcpy(line.out, found->replacement, sizeof found->replacement);
+        store(line.out, load(found->replacement));
         line.out += found->written;
         line.copied = at + word;
         if (found->rewrites_ranges && line.ranges == nullptr)

@@ -45,6 +45,11 @@ inline block load(const char* from)
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))};
 }
 
+inline void store(char* to, block a)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a.bytes);
+}
+
 // A constant in every byte. The empty asm hides its value, so that the
 // compiler keeps a constant that a finder holds (built once, before its
 // loop) in a register or on the stack instead of building it anew (three
@@ -124,6 +129,12 @@ inline block load(const char* from)
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16))};
 }
 
+inline void store(char* to, block a)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a.low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), a.high);
+}
+
 template <unsigned char Byte>
 inline block splat()
 {
@@ -195,6 +206,12 @@ inline block load(const char* from)
     for (std::size_t i = 0; i < width; ++i)
         result.byte[i] = static_cast<unsigned char>(from[i]);
     return result;
+}
+
+inline void store(char* to, block a)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        to[i] = static_cast<char>(a.byte[i]);
 }
 
 template <unsigned char Byte>
@@ -271,14 +288,12 @@ inline namespace QCONV_VECTOR_UNIT {
 // The one way text is copied: a block at a time, the first one whatever the
 // count (most counts fit one). It reads up to width bytes past from + count
 // and writes as far past to + count; the buffers leave room for both, and
-// whatever lands past the end is written over next. A copy of a fixed size
-// is left to the compiler, which uses the widest registers the code it
-// builds may use.
+// whatever lands past the end is written over next.
 inline void copy(char* to, const char* from, std::size_t count)
 {
-    std::memcpy(to, from, width);
+    store(to, load(from));
     for (std::size_t at = width; at < count; at += width)
-        std::memcpy(to + at, from + at, width);
+        store(to + at, load(from + at));
 }
 
 }  // namespace QCONV_VECTOR_UNIT
