@@ -122,10 +122,15 @@ inline constexpr auto packed_masks = [] {
     masks[packed_size] = ~packed_chars{0};
     return masks;
 }();
-constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, case_mode mode)
+// The case bits that folding sets: in every byte, or none.
+constexpr packed_chars case_bits_of(case_mode mode)
 {
-    return ((bytes & 0x7F7F7F7F7F7F7F7F) | (mode == case_mode::folded ? 0x2020202020202020 : 0)) &
-           packed_masks[std::min(count, packed_size)];
+    return mode == case_mode::folded ? 0x2020202020202020 : 0;
+}
+// The first count characters of bytes as they are compared.
+constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed_chars case_bits)
+{
+    return ((bytes & 0x7F7F7F7F7F7F7F7F) | case_bits) & packed_masks[std::min(count, packed_size)];
 }
 
 // A keyword as the pass compares and writes it, in one case mode.
@@ -162,7 +167,7 @@ constexpr keyword_index index_keywords(case_mode mode)
                 entry.key[i / packed_size] |= packed_chars{c} << (8 * (i % packed_size));
             }
             for (std::size_t i = 0; i < entry.key.size(); ++i)
-                entry.key[i] = packed_form(entry.key[i], length - std::min(length, i * packed_size), mode);
+                entry.key[i] = packed_form(entry.key[i], length - std::min(length, i * packed_size), case_bits_of(mode));
             entry.length = length;
             const std::string_view replacement = row.replacement;
             for (std::size_t i = 0; i < replacement.size(); ++i)
@@ -282,17 +287,17 @@ inline packed_chars load_packed(const char* text)
 
 // The first keyword that the word of length characters at text is, or
 // null; text has longest_text readable bytes past the word's start.
-inline const keyword* find_keyword(const char* text, std::size_t length, case_mode mode)
+inline const keyword* find_keyword(const char* text, std::size_t length, const keyword_index& index,
+                                   packed_chars case_bits)
 {
     if (length > longest_key)
         return nullptr;
-    const keyword_index& index = mode == case_mode::exact ? exact_keywords : folded_keywords;
-    const packed_chars first = packed_form(load_packed(text), length, mode);
+    const packed_chars first = packed_form(load_packed(text), length, case_bits);
     for (std::size_t k = index.first[length]; k < index.first[length + 1]; ++k) {
         const keyword& candidate = index.keywords[k];
         bool same = candidate.key[0] == first;
         for (std::size_t at = packed_size; at < length && same; at += packed_size)
-            same = packed_form(load_packed(text + at), length - at, mode) == candidate.key[at / packed_size];
+            same = packed_form(load_packed(text + at), length - at, case_bits) == candidate.key[at / packed_size];
         if (same)
             return &candidate;
     }
@@ -311,6 +316,11 @@ static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is 
 
 // The keyword pass, set up once for many lines.
 struct keyword_pass {
+    explicit keyword_pass(case_mode mode)
+        : index(mode == case_mode::exact ? exact_keywords : folded_keywords), case_bits(case_bits_of(mode))
+    {
+    }
+
     // Writes line[0, length) to out with each word of the code part that is
     // a key replaced, and returns the end of what it wrote. line is followed
     // by a byte that is no identifier character and by longest_text readable
@@ -332,7 +342,8 @@ struct keyword_pass {
     [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
     line_under_way replace_after_first_blocks(line_under_way line) const;
 
-    case_mode mode;
+    const keyword_index& index;
+    packed_chars case_bits;
     identifier_test identifier_bytes{};
     code_end_test code_end_bytes{};
     key_start_test key_start_bytes{};
@@ -374,7 +385,7 @@ struct keyword_pass {
         if (bit + word == width)  // it goes on past the block
             while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
                 ++word;
-        const keyword* found = find_keyword(line.text + at, word, mode);
+        const keyword* found = find_keyword(line.text + at, word, index, case_bits);
         if (found == nullptr)
             continue;
         copy(line.out, line.text + line.copied, at - line.copied);

@@ -19,19 +19,24 @@ block_end convert_block(const line_source& source, char* work, char* out)
 {
     using reason = block_end::reason;
     using kind = plain_line_stop::kind;
+    // The source's fields as values of their own, which no write can change.
+    const char* const text = source.text;
+    const std::size_t end = source.end;
+    const bool input_ended = source.input_ended;
+    const std::size_t longest = source.longest;
     char* written = work;
     std::size_t line = source.begin;
     reason why = reason::text_ended;
-    const keyword_pass keywords{source.mode};
-    finder<text_stop_test> stops(source.text, line, source.end);
+    const keyword_pass keywords(source.mode);
+    finder<text_stop_test> stops(text, line, end);
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
             continue;  // the LF of a CR LF
-        if (at - line > source.longest) {
+        if (at - line > longest) {
             why = reason::reading_rules;
             break;
         }
-        if (at == source.end && (!source.input_ended || line == at))
+        if (at == end && (!input_ended || line == at))
             break;  // the text ran out
         if (written - work >= static_cast<std::ptrdiff_t>(block_fill)) {
             why = reason::block_full;
@@ -39,8 +44,8 @@ block_end convert_block(const line_source& source, char* work, char* out)
         }
         // At the end of the input, what is left is a line.
         std::size_t next = at;
-        if (at != source.end) {
-            const plain_line_stop stop = stop_of_plain_line(source.text, line, at, source.end, source.input_ended);
+        if (at != end) {
+            const plain_line_stop stop = stop_of_plain_line(text, line, at, end, input_ended);
             if (stop.what != kind::line_end) {
                 why = stop.what == kind::input_end   ? reason::input_ended
                       : stop.what == kind::more_text ? reason::text_ended
@@ -49,7 +54,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
             }
             next = stop.next;
         }
-        written = keywords.replace(source.text + line, at - line, written);
+        written = keywords.replace(text + line, at - line, written);
         std::memcpy(written, line_end.data(), line_end.size());
         written += line_end.size();
         line = next;
