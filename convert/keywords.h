@@ -340,7 +340,7 @@ struct keyword_pass {
     };
     // The keywords of the block at base; false once the code part has ended in it.
     [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
-    line_under_way replace_after_first_blocks(line_under_way line) const;
+    void replace_after_first_blocks(line_under_way& line) const;
 
     const keyword_index& index;
     packed_chars case_bits;
@@ -353,20 +353,21 @@ struct keyword_pass {
 {
     line_under_way line{text, length, out, length};
     // Most lines fit two blocks: the rest of a longer one is out of the way.
-    if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width)
-        line = replace_after_first_blocks(line);
+    if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
+        line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
+        replace_after_first_blocks(rest);
+        line = rest;
+    }
     copy(line.out, text + line.copied, length - line.copied);
     if (line.ranges != nullptr)
         rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
     return line.out + (length - line.copied);
 }
 
-[[gnu::noinline]] inline keyword_pass::line_under_way keyword_pass::replace_after_first_blocks(
-    line_under_way line) const
+[[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
 {
     for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {
     }
-    return line;
 }
 
 [[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const
