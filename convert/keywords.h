@@ -148,11 +148,13 @@ struct keyword {
 struct keyword_index {
     std::array<keyword, keyword_count> keywords{};
     std::array<std::size_t, longest_text + 2> first{};
+    packed_chars case_bits = 0;  // case_bits_of its mode
 };
 
 constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
+    index.case_bits = case_bits_of(mode);
     std::size_t count = 0;
     for (std::size_t length = 0; length <= longest_text; ++length) {
         index.first[length] = count;
@@ -287,9 +289,9 @@ inline packed_chars load_packed(const char* text)
 
 // The first keyword that the word of length characters at text is, or
 // null; text has longest_text readable bytes past the word's start.
-inline const keyword* find_keyword(const char* text, std::size_t length, const keyword_index& index,
-                                   packed_chars case_bits)
+inline const keyword* find_keyword(const char* text, std::size_t length, const keyword_index& index)
 {
+    const packed_chars case_bits = index.case_bits;
     if (length > longest_key)
         return nullptr;
     const packed_chars first = packed_form(load_packed(text), length, case_bits);
@@ -316,10 +318,7 @@ static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is 
 
 // The keyword pass, set up once for many lines.
 struct keyword_pass {
-    explicit keyword_pass(case_mode mode)
-        : index(mode == case_mode::exact ? exact_keywords : folded_keywords), case_bits(case_bits_of(mode))
-    {
-    }
+    explicit keyword_pass(case_mode mode) : index(mode == case_mode::exact ? exact_keywords : folded_keywords) {}
 
     // Writes line[0, length) to out with each word of the code part that is
     // a key replaced, and returns the end of what it wrote. line is followed
@@ -343,7 +342,6 @@ struct keyword_pass {
     void replace_after_first_blocks(line_under_way& line) const;
 
     const keyword_index& index;
-    packed_chars case_bits;
     identifier_test identifier_bytes{};
     code_end_test code_end_bytes{};
     key_start_test key_start_bytes{};
@@ -386,7 +384,7 @@ struct keyword_pass {
         if (bit + word == width)  // it goes on past the block
             while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
                 ++word;
-        const keyword* found = find_keyword(line.text + at, word, index, case_bits);
+        const keyword* found = find_keyword(line.text + at, word, index);
         if (found == nullptr)
             continue;
         copy(line.out, line.text + line.copied, at - line.copied);
