@@ -55,7 +55,7 @@ struct line_end_test {
         // A quote opens a constant after the letter as it is written out
         // (the byte before it, or the end of the constant just before it)
         // when the next quote closes it in the same line, soon enough.
-        const char before = at == 0 ? '\0' : copied < at ? text[at - 1] : out[-1];
+        const char before = copied < at ? text[at - 1] : copied == 0 ? '\0' : out[-1];
         if (before != constant_letter || next - at - 1 > longest_constant || next == size ||
             (std::get<0>(classify(text + at + 1, line_end)) & ((std::uint32_t{1} << (next - at - 1)) - 1)) != 0) {
             at = next;

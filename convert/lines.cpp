@@ -25,6 +25,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
     const bool input_ended = source.input_ended;
     const std::size_t longest = source.longest;
     char* written = work;
+    const char* const full = work + block_fill;
     std::size_t line = source.begin;
     reason why = reason::text_ended;
     const keyword_pass keywords(source.mode);
@@ -38,7 +39,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
         }
         if (at == end && (!input_ended || line == at))
             break;  // the text ran out
-        if (written - work >= static_cast<std::ptrdiff_t>(block_fill)) {
+        if (written >= full) {
             why = reason::block_full;
             break;
         }
