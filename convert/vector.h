@@ -1,12 +1,15 @@
 // The machine's vector unit behind one small interface: blocks of 32 bytes,
 // with AVX2 or SSE2, or with plain loops that give the same bits
-// (QCONV_PORTABLE). Each unit's code lives in a namespace of its own, so
-// that a file built for AVX2 and one built for SSE2 share no definition.
+// (QCONV_PORTABLE). Each unit offers load and store, splat, operator& and
+// operator|, equal and in_range on blocks (the constants built once by the
+// caller), and bits; what follows the units is written once over those, and
+// so are the finders (finders.h). Each unit's code lives in a namespace of
+// its own, so that a file built for AVX2 and one built for SSE2 share no
+// definition.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__AVX2__) && !defined(QCONV_PORTABLE)
 #define QCONV_VECTOR_AVX2 1
@@ -75,27 +78,14 @@ inline block operator|(block a, block b)
 }
 
 // 0xFF where the bytes are equal, 0 elsewhere.
-template <unsigned char Byte>
-inline block equal(block a)
-{
-    return {_mm256_cmpeq_epi8(a.bytes, splat<Byte>().bytes)};
-}
-
-// 0xFF where First <= byte <= Last: bytes compare only as signed numbers,
-// so adding 0x80 - First moves the range to start at -128.
-template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
-{
-    const __m256i moved = _mm256_add_epi8(a.bytes, splat<static_cast<unsigned char>(0x80 - First)>().bytes);
-    return {_mm256_cmpgt_epi8(splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().bytes, moved)};
-}
-
-// The same tests with constants that the caller holds, built once: the
-// byte to compare with, or a range.
 inline block equal(block a, block b)
 {
     return {_mm256_cmpeq_epi8(a.bytes, b.bytes)};
 }
+
+// The constants with which in_range tests First <= byte <= Last, built once
+// by the caller: bytes compare only as signed numbers, so adding
+// 0x80 - First moves the range to start at -128.
 template <unsigned char First, unsigned char Last>
 struct range {
     block move = splat<static_cast<unsigned char>(0x80 - First)>();
@@ -154,26 +144,12 @@ inline block operator|(block a, block b)
     return {_mm_or_si128(a.low, b.low), _mm_or_si128(a.high, b.high)};
 }
 
-template <unsigned char Byte>
-inline block equal(block a)
-{
-    const __m128i b = splat<Byte>().low;
-    return {_mm_cmpeq_epi8(a.low, b), _mm_cmpeq_epi8(a.high, b)};
-}
-
-// As for AVX2: the range moved to start at -128, then one signed "less than".
-template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
-{
-    const __m128i shift = splat<static_cast<unsigned char>(0x80 - First)>().low;
-    const __m128i limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().low;
-    return {_mm_cmplt_epi8(_mm_add_epi8(a.low, shift), limit), _mm_cmplt_epi8(_mm_add_epi8(a.high, shift), limit)};
-}
-
 inline block equal(block a, block b)
 {
     return {_mm_cmpeq_epi8(a.low, b.low), _mm_cmpeq_epi8(a.high, b.high)};
 }
+
+// As for AVX2: the range moved to start at -128, then one signed "less than".
 template <unsigned char First, unsigned char Last>
 struct range {
     block move = splat<static_cast<unsigned char>(0x80 - First)>();
@@ -242,34 +218,21 @@ inline unsigned char all_or_none(bool holds)
     return holds ? 0xFF : 0;
 }
 
-template <unsigned char Byte>
-inline block equal(block a)
-{
-    std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
-                   [](unsigned char b) { return all_or_none(b == Byte); });
-    return a;
-}
-
-template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
-{
-    std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
-                   [](unsigned char b) { return all_or_none(b >= First && b <= Last); });
-    return a;
-}
-
 inline block equal(block a, block b)
 {
     for (std::size_t i = 0; i < width; ++i)
         a.byte[i] = all_or_none(a.byte[i] == b.byte[i]);
     return a;
 }
+
 template <unsigned char First, unsigned char Last>
 struct range {};
 template <unsigned char First, unsigned char Last>
 inline block in_range(block a, const range<First, Last>& /*r*/)
 {
-    return in_range<First, Last>(a);
+    for (unsigned char& byte : a.byte)
+        byte = all_or_none(byte >= First && byte <= Last);
+    return a;
 }
 
 inline std::uint32_t bits(block a)
@@ -284,6 +247,18 @@ inline std::uint32_t bits(block a)
 #endif
 
 inline namespace QCONV_VECTOR_UNIT {
+
+// The tests with constants of their own, for one use.
+template <unsigned char Byte>
+inline block equal(block a)
+{
+    return equal(a, splat<Byte>());
+}
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a)
+{
+    return in_range(a, range<First, Last>());
+}
 
 // The one way text is copied: a block at a time, the first one whatever the
 // count (most counts fit one). It reads up to width bytes past from + count
