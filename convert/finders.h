@@ -28,7 +28,9 @@ inline std::array<std::uint32_t, sizeof...(Tests)> classify(const char* text, co
 
 // Steps through the bytes of text[from, end) for which Test holds, from
 // left to right, testing 64 bytes at a time: most windows hold few of them,
-// each a step from one set bit to the next. It reads up to 64 bytes past end.
+// each a step from one set bit to the next. It reads up to 64 bytes past
+// end, and finds there what the test finds: the text is followed by 64
+// bytes for which the test does not hold, or that end it where they begin.
 template <class Test>
 class finder {
 public:
@@ -37,7 +39,7 @@ public:
     {
     }
 
-    // The next such byte, or end when there is none.
+    // The next such byte; end or more when there is none before end.
     std::size_t next()
     {
         while (bits_ == 0) {
@@ -52,12 +54,10 @@ public:
     }
 
 private:
-    // The bytes of the window at `at` for which the test holds, none past end.
+    // The bytes of the window at `at` for which the test holds.
     std::uint64_t window(std::size_t at) const
     {
-        const std::uint64_t found =
-            bits(test_.in(load(text_ + at))) | std::uint64_t{bits(test_.in(load(text_ + at + width)))} << width;
-        return end_ - at >= 2 * width ? found : found & ((std::uint64_t{1} << (end_ - at)) - 1);
+        return bits(test_.in(load(text_ + at))) | std::uint64_t{bits(test_.in(load(text_ + at + width)))} << width;
     }
 
     const Test test_;

@@ -37,8 +37,11 @@ block_end convert_block(const line_source& source, char* work, char* out)
             why = reason::reading_rules;
             break;
         }
-        if (at == end && (!input_ended || line == at))
-            break;  // the text ran out
+        if (at >= end) {  // the text ran out: the NUL bytes after it end it
+            at = end;
+            if (!input_ended || line == at)
+                break;
+        }
         if (written >= full) {
             why = reason::block_full;
             break;
@@ -60,7 +63,9 @@ block_end convert_block(const line_source& source, char* work, char* out)
         written += line_end.size();
         line = next;
     }
+    // The finders of the passes find nothing in the NUL bytes after the block.
     const auto size = static_cast<std::size_t>(written - work);
+    std::memset(written, 0, 2 * vec::width);
     replace_directives(work, size, source.mode);
     return {why, line, rewrite_constants(work, size, out)};
 }

@@ -15,7 +15,7 @@
 // The lines of text[begin, end), each followed by a line end. When
 // input_ended, what follows the last line end is a line too. A longer line
 // than longest goes to the reading rules. text is followed by 2 * vec::width
-// readable bytes.
+// NUL bytes, which end it for the finders.
 struct line_source {
     const char* text;
     std::size_t begin;

@@ -237,16 +237,17 @@ TEST(Finders, VectorTestsAreThePlainTests)
 
 TEST(Finders, FinderStepsThroughEveryHit)
 {
-    // Hits at each place of two windows and past the end it is given.
-    std::string text(200, 'x');
-    for (std::size_t at : {0, 1, 31, 32, 63, 64, 65, 127, 150, 170})
+    // Hits at each place of two windows, before a hit where the text ends.
+    std::string text(230, 'x');
+    for (std::size_t at : {0, 1, 31, 32, 63, 64, 65, 127, 150, 160})
         text[at] = '\'';
     vec::finder<vec::quote_test> quotes(text.data(), 1, 160);
     std::string found;
-    for (std::size_t at = quotes.next(); at < 160; at = quotes.next())
+    std::size_t at = quotes.next();
+    for (; at < 160; at = quotes.next())
         found += std::to_string(at) + " ";
     EXPECT_EQ(found, "1 31 32 63 64 65 127 150 ");
-    EXPECT_EQ(quotes.next(), 160u);
+    EXPECT_EQ(at, 160u);
 }
 
 }  // namespace
