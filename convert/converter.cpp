@@ -131,7 +131,8 @@ void converter::convert_piece()
     if (used_ >= chunk_size)
         hand_on();
     const std::size_t length = pieces_.length();
-    const block_end done = convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_}, work_, output_ + used_);
+    const block_end done =
+        convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_}, work_, output_ + used_);
     if (done.why != block_end::reason::text_ended || done.at != length + 1)
         throw std::logic_error("converter: a piece of a line was not converted whole");
     used_ = static_cast<std::size_t>(done.out - output_);

@@ -103,7 +103,7 @@ inline namespace QCONV_VECTOR_UNIT {
 // Where a key may begin: the first character by its seven bits.
 struct directive_start_test {
     static constexpr bool holds(unsigned char byte) { return seven_bits(byte) == directive_start; }
-    block in(block bytes) const { return equal(bytes & seven, start); }
+    block in(const block& bytes) const { return equal(bytes & seven, start); }
     block seven = splat<0x7F>(), start = splat<directive_start>();
 };
 
@@ -112,13 +112,15 @@ struct directive_start_test {
 inline const directive* directive_at(const char* text, case_mode mode)
 {
     for (const directive& pair : directives) {
-        bool same = text[pair.length] != '\r';
+        // A key never matches the CR that ends the line: the byte after a
+        // match is in the line.
+        bool same = true;
         for (std::size_t i = 0; i < pair.length && same; ++i) {
             const auto byte = static_cast<unsigned char>(text[i]);
             const auto key = static_cast<unsigned char>(pair.key[i]);
             same = mode == case_mode::exact ? byte == key : fold(seven_bits(byte)) == fold(key);
         }
-        if (same)
+        if (same && text[pair.length] != '\r')
             return &pair;
     }
     return nullptr;

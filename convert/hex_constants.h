@@ -32,12 +32,12 @@ inline namespace QCONV_VECTOR_UNIT {
 // What the pass looks for: quotes, and the CR that ends a line.
 struct quote_test {
     static constexpr bool holds(unsigned char byte) { return byte == constant_quote; }
-    block in(block bytes) const { return equal(bytes, quote); }
+    block in(const block& bytes) const { return equal(bytes, quote); }
     block quote = splat<constant_quote>();
 };
 struct line_end_test {
     static constexpr bool holds(unsigned char byte) { return byte == '\r'; }
-    block in(block bytes) const { return equal(bytes, cr); }
+    block in(const block& bytes) const { return equal(bytes, cr); }
     block cr = splat<'\r'>();
 };
 
@@ -47,7 +47,7 @@ struct line_end_test {
 [[gnu::always_inline]] inline char* rewrite_constants(const char* text, std::size_t size, char* out)
 {
     finder<quote_test> quotes(text, 0, size);
-    const line_end_test line_end;
+    const line_end_test line_ends;
     std::size_t copied = 0;  // text[0, copied) is written
     std::size_t at = quotes.next();
     while (at < size) {
@@ -57,7 +57,7 @@ struct line_end_test {
         // when the next quote closes it in the same line, soon enough.
         const char before = copied < at ? text[at - 1] : copied == 0 ? '\0' : out[-1];
         if (before != constant_letter || next - at - 1 > longest_constant || next == size ||
-            (std::get<0>(classify(text + at + 1, line_end)) & ((std::uint32_t{1} << (next - at - 1)) - 1)) != 0) {
+            (std::get<0>(classify(text + at + 1, line_ends)) & ((std::uint32_t{1} << (next - at - 1)) - 1)) != 0) {
             at = next;
             continue;
         }

@@ -169,7 +169,8 @@ constexpr keyword_index index_keywords(case_mode mode)
                 entry.key[i / packed_size] |= packed_chars{c} << (8 * (i % packed_size));
             }
             for (std::size_t i = 0; i < entry.key.size(); ++i)
-                entry.key[i] = packed_form(entry.key[i], length - std::min(length, i * packed_size), case_bits_of(mode));
+                entry.key[i] =
+                    packed_form(entry.key[i], length - std::min(length, i * packed_size), case_bits_of(mode));
             entry.length = length;
             const std::string_view replacement = row.replacement;
             for (std::size_t i = 0; i < replacement.size(); ++i)
@@ -214,7 +215,8 @@ inline constexpr char_list key_starts = [] {
     char_list starts;
     for (const keyword_row& row : keyword_table) {
         const auto c = static_cast<unsigned char>(row.key[0] | 0x20);
-        if (std::find(starts.chars.begin(), starts.chars.begin() + starts.count, c) == starts.chars.begin() + starts.count)
+        if (std::find(starts.chars.begin(), starts.chars.begin() + starts.count, c) ==
+            starts.chars.begin() + starts.count)
             starts.chars[starts.count++] = c;
     }
     return starts;
@@ -229,7 +231,7 @@ inline namespace QCONV_VECTOR_UNIT {
 // code part, and the characters with which a key begins.
 struct identifier_test {
     static constexpr bool holds(unsigned char byte) { return is_identifier_char(byte); }
-    block in(block bytes) const
+    block in(const block& bytes) const
     {
         const block c = bytes & seven;
         return in_range(c | case_bit, letters) | in_range(c, digits) | equal(c, underscore) | equal(c, dollar) |
@@ -242,7 +244,7 @@ struct identifier_test {
 };
 struct code_end_test {
     static constexpr bool holds(unsigned char byte) { return ends_code(byte); }
-    block in(block bytes) const
+    block in(const block& bytes) const
     {
         const block c = bytes & seven;
         return equal(c, comment) | equal(c, nul);
@@ -256,7 +258,7 @@ struct key_start_test {
         return std::find(key_starts.chars.begin(), key_starts.chars.begin() + key_starts.count, c) !=
                key_starts.chars.begin() + key_starts.count;
     }
-    block in(block bytes) const
+    block in(const block& bytes) const
     {
         const block folded = (bytes & seven) | case_bit;
         block any = equal(folded, starts[0]);
@@ -347,6 +349,7 @@ struct keyword_pass {
     key_start_test key_start_bytes{};
 };
 
+// NOLINTNEXTLINE(readability-non-const-parameter): written through line.out
 [[gnu::always_inline]] inline char* keyword_pass::replace(const char* text, std::size_t length, char* out) const
 {
     line_under_way line{text, length, out, length};
@@ -364,8 +367,7 @@ struct keyword_pass {
 
 [[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
 {
-    for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {
-    }
+    for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {}
 }
 
 [[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const

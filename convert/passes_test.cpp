@@ -218,8 +218,8 @@ void expect_same_tests()
         for (std::size_t at : {std::size_t{0}, std::size_t{7}, vec::width - 1}) {
             char text[vec::width] = {};
             text[at] = static_cast<char>(byte);
-            const std::uint32_t expected = (Test::holds(static_cast<unsigned char>(byte)) ? 1u << at : 0u) |
-                                           (Test::holds(0) ? ~(1u << at) : 0u);
+            const std::uint32_t expected =
+                (Test::holds(static_cast<unsigned char>(byte)) ? 1u << at : 0u) | (Test::holds(0) ? ~(1u << at) : 0u);
             EXPECT_EQ(std::get<0>(vec::classify(text, Test())), expected) << "byte " << byte << " at " << at;
         }
     }

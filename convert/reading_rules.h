@@ -33,7 +33,7 @@ namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 struct text_stop_test {
     static constexpr bool holds(unsigned char byte) { return stops_text(byte); }
-    block in(block bytes) const
+    block in(const block& bytes) const
     {
         return equal(bytes, lf) | equal(bytes, cr) | equal(bytes, eot) | equal(bytes, nul);
     }

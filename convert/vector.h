@@ -226,12 +226,13 @@ inline block equal(block a, block b)
 }
 
 template <unsigned char First, unsigned char Last>
-struct range {};
+struct range {
+};
 template <unsigned char First, unsigned char Last>
 inline block in_range(block a, const range<First, Last>& /*r*/)
 {
-    for (unsigned char& byte : a.byte)
-        byte = all_or_none(byte >= First && byte <= Last);
+    std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
+                   [](unsigned char b) { return all_or_none(b >= First && b <= Last); });
     return a;
 }
 
@@ -250,12 +251,12 @@ inline namespace QCONV_VECTOR_UNIT {
 
 // The tests with constants of their own, for one use.
 template <unsigned char Byte>
-inline block equal(block a)
+inline block equal(const block& a)
 {
     return equal(a, splat<Byte>());
 }
 template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
+inline block in_range(const block& a)
 {
     return in_range(a, range<First, Last>());
 }
