@@ -56,8 +56,9 @@ struct line_end_test {
         // (the byte before it, or the end of the constant just before it)
         // when the next quote closes it in the same line, soon enough.
         const char before = copied < at ? text[at - 1] : copied == 0 ? '\0' : out[-1];
-        if (before != constant_letter || next - at - 1 > longest_constant || next == size ||
-            (std::get<0>(classify(text + at + 1, line_ends)) & ((std::uint32_t{1} << (next - at - 1)) - 1)) != 0) {
+        const std::size_t inside = next - at - 1;  // characters between the quotes
+        if (before != constant_letter || inside > longest_constant || next >= size ||
+            (std::get<0>(classify(text + at + 1, line_ends)) & ((std::uint32_t{1} << inside) - 1)) != 0) {
             at = next;
             continue;
         }
@@ -65,7 +66,7 @@ struct line_end_test {
         out += at - copied;
         out[-1] = constant_prefix[0];
         *out = constant_prefix[1];
-        copy(out + 1, text + at + 1, next - at - 1);
+        copy(out + 1, text + at + 1, inside);
         out += next - at;
         copied = next + 1;
         at = quotes.next();
