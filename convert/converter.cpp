@@ -1,6 +1,6 @@
-// The read-convert-write loop over chunks of input: plain lines go straight
-// from the input buffer to the output buffer; the others are read by the
-// text-stream rules first.
+// The read-convert-write loop over chunks of input: plain lines go from the
+// input buffer through the passes (lines.h) to the output buffer; the others
+// are read by the text-stream rules first.
 #include "converter.h"
 
 #include <algorithm>

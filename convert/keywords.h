@@ -322,11 +322,11 @@ static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is 
 struct keyword_pass {
     explicit keyword_pass(case_mode mode) : index(mode == case_mode::exact ? exact_keywords : folded_keywords) {}
 
-    // Writes line[0, length) to out with each word of the code part that is
-    // a key replaced, and returns the end of what it wrote. line is followed
-    // by a byte that is no identifier character and by longest_text readable
-    // bytes; out has room for what the keywords may add and longest_text
-    // bytes more.
+    // Writes text[0, length), one line, to out with each word of its code
+    // part that is a key replaced, and returns the end of what it wrote.
+    // text is followed by a byte that is no identifier character and by
+    // longest_text readable bytes; out has room for what the keywords may
+    // add and longest_text bytes more.
     [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const;
 
     // Where the pass is in the line under way.
