@@ -1,4 +1,5 @@
 // The built qconv run in a scratch folder: status, both streams and the files, byte for byte.
+#include "convert/reading_rules.h"
 #include "support/run_program.h"
 #include "support/scratch_file.h"
 
@@ -167,7 +168,7 @@ TEST_F(EndToEnd, OneHugeLineStaysOneLineWithFlatMemory)
 
 TEST_F(EndToEnd, LongLinesAreWrittenWhole)
 {
-    constexpr std::size_t piece = 65535;  // bytes a read stores, the LF among them
+    constexpr std::size_t piece = piece_size;  // bytes a read stores, the LF among them
     const std::string x(piece, 'x');
     struct long_case {
         const char* name;
