@@ -4,8 +4,8 @@
 #include "converter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 void converter::start(case_mode mode, byte_sink& sink)
 {
@@ -133,8 +133,10 @@ void converter::convert_piece()
     const std::size_t length = pieces_.length();
     const block_end done =
         convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_}, work_, output_ + used_);
+    // A block that stopped short of the piece's end would drop the rest of
+    // it: better no output than a wrong one.
     if (done.why != block_end::reason::text_ended || done.at != length + 1)
-        throw std::logic_error("converter: a piece of a line was not converted whole");
+        std::abort();
     used_ = static_cast<std::size_t>(done.out - output_);
     line_open_ = !pieces_.ends_line();
     if (line_open_)
