@@ -84,8 +84,7 @@ template <auto Key, std::size_t Row>
 struct keyword_row_check {
     static constexpr std::string_view key = keyword_table[Row].key;
     static constexpr std::string_view replacement = keyword_table[Row].replacement;
-    static_assert(std::ranges::none_of(key, [](char c) { return c >= 'A' && c <= 'Z'; }),
-                  "keyword_table: a key is written in lower case; its upper-case row is derived");
+    static_assert(is_lower_case(key), "keyword_table: a key is written in lower case; its upper-case row is derived");
     static_assert(is_identifier(key), "keyword_table: a key is one identifier, so that a word can be it: it begins "
                                       "with a letter, '_', '$' or '.' and goes on with those and digits");
     static_assert(key.size() <= longest_text && replacement.size() <= longest_text,
@@ -102,12 +101,7 @@ static_assert(all_rows_hold<keyword_row_check, keyword_table>(), "keyword_table:
 
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
 inline constexpr std::size_t keyword_count = 2 * keyword_rows;  // the rows, then each in upper case
-inline constexpr std::size_t longest_key = [] {
-    std::size_t longest = 0;
-    for (const keyword_row& row : keyword_table)
-        longest = std::max(longest, std::string_view(row.key).size());
-    return longest;
-}();
+inline constexpr std::size_t longest_key = longest_key_of<keyword_table>;
 
 // Eight characters of a word as one number, a byte each in the order of the
 // text. On identifier characters, setting every byte's case bit folds:
