@@ -116,11 +116,6 @@ inline constexpr auto packed_masks = [] {
     masks[packed_size] = ~packed_chars{0};
     return masks;
 }();
-// The case bits that folding sets: in every byte, or none.
-constexpr packed_chars case_bits_of(case_mode mode)
-{
-    return mode == case_mode::folded ? 0x2020202020202020 : 0;
-}
 // The first count characters of bytes as they are compared.
 constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed_chars case_bits)
 {
@@ -130,7 +125,6 @@ constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed
 // A keyword as the pass compares and writes it, in one case mode.
 struct keyword {
     std::array<packed_chars, longest_text / packed_size> key{};  // packed_form of each eight characters
-    std::size_t length = 0;
     char replacement[longest_text]{};
     std::size_t written = 0;
     bool rewrites_ranges = false;
@@ -142,13 +136,13 @@ struct keyword {
 struct keyword_index {
     std::array<keyword, keyword_count> keywords{};
     std::array<std::size_t, longest_text + 2> first{};
-    packed_chars case_bits = 0;  // case_bits_of its mode
+    packed_chars case_bits = 0;  // those that folding sets: in every byte, or none
 };
 
 constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
-    index.case_bits = case_bits_of(mode);
+    index.case_bits = mode == case_mode::folded ? 0x2020202020202020 : 0;
     std::size_t count = 0;
     for (std::size_t length = 0; length <= longest_text; ++length) {
         index.first[length] = count;
@@ -158,14 +152,11 @@ constexpr keyword_index index_keywords(case_mode mode)
             if (key.size() != length)
                 continue;
             keyword entry;
+            // Each character in the packed_form that a word's character takes.
             for (std::size_t i = 0; i < length; ++i) {
                 const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, key[i]));
-                entry.key[i / packed_size] |= packed_chars{c} << (8 * (i % packed_size));
+                entry.key[i / packed_size] |= packed_form(c, 1, index.case_bits) << (8 * (i % packed_size));
             }
-            for (std::size_t i = 0; i < entry.key.size(); ++i)
-                entry.key[i] =
-                    packed_form(entry.key[i], length - std::min(length, i * packed_size), case_bits_of(mode));
-            entry.length = length;
             const std::string_view replacement = row.replacement;
             for (std::size_t i = 0; i < replacement.size(); ++i)
                 entry.replacement[i] = in_case_of_pair(pair, keyword_rows, replacement[i]);
@@ -204,13 +195,16 @@ inline constexpr growth_rate keyword_growth_rate = [] {
 struct char_list {
     std::array<unsigned char, keyword_rows> chars{};
     std::size_t count = 0;
+    constexpr bool contains(unsigned char c) const
+    {
+        return std::find(chars.begin(), chars.begin() + count, c) != chars.begin() + count;
+    }
 };
 inline constexpr char_list key_starts = [] {
     char_list starts;
     for (const keyword_row& row : keyword_table) {
         const auto c = static_cast<unsigned char>(row.key[0] | 0x20);
-        if (std::find(starts.chars.begin(), starts.chars.begin() + starts.count, c) ==
-            starts.chars.begin() + starts.count)
+        if (!starts.contains(c))
             starts.chars[starts.count++] = c;
     }
     return starts;
@@ -248,9 +242,7 @@ struct code_end_test {
 struct key_start_test {
     static constexpr bool holds(unsigned char byte)
     {
-        const auto c = static_cast<unsigned char>(seven_bits(byte) | 0x20);
-        return std::find(key_starts.chars.begin(), key_starts.chars.begin() + key_starts.count, c) !=
-               key_starts.chars.begin() + key_starts.count;
+        return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
     }
     block in(const block& bytes) const
     {
