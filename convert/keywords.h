@@ -308,13 +308,6 @@ static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is 
 struct keyword_pass {
     explicit keyword_pass(case_mode mode) : index(mode == case_mode::exact ? exact_keywords : folded_keywords) {}
 
-    // Writes text[0, length), one line, to out with each word of its code
-    // part that is a key replaced, and returns the end of what it wrote.
-    // text is followed by a byte that is no identifier character and by
-    // longest_text readable bytes; out has room for what the keywords may
-    // add and longest_text bytes more.
-    [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const;
-
     // Where the pass is in the line under way.
     struct line_under_way {
         const char* text;
@@ -325,71 +318,75 @@ struct keyword_pass {
         char* ranges = nullptr;         // where the range rule began in out
         std::uint32_t word_before = 0;  // the word before the block goes on in it
     };
+
+    // Writes text[0, length), one line, to out with each word of its code
+    // part that is a key replaced, and returns the end of what it wrote.
+    // text is followed by a byte that is no identifier character and by
+    // longest_text readable bytes; out has room for what the keywords may
+    // add and longest_text bytes more.
+    // NOLINTNEXTLINE(readability-non-const-parameter): written through line.out
+    [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const
+    {
+        line_under_way line{text, length, out, length};
+        // Most lines fit two blocks: the rest of a longer one is out of the way.
+        if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
+            line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
+            replace_after_first_blocks(rest);
+            line = rest;
+        }
+        copy(line.out, text + line.copied, length - line.copied);
+        if (line.ranges != nullptr)
+            rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
+        return line.out + (length - line.copied);
+    }
+
+    // The blocks of a line past its first two.
+    [[gnu::noinline]] void replace_after_first_blocks(line_under_way& line) const
+    {
+        for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {}
+    }
+
     // The keywords of the block at base; false once the code part has ended in it.
-    [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
-    void replace_after_first_blocks(line_under_way& line) const;
+    [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const
+    {
+        const auto [identifiers, code_ends, starts] =
+            classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
+        const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
+        const std::uint32_t ends = code_ends & inside;
+        // A word begins where no identifier character stands before it.
+        std::uint32_t words =
+            starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
+        for (; words != 0; words &= words - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(words));
+            const std::size_t at = base + bit;
+            std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
+            if (bit + word == width)  // it goes on past the block
+                while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
+                    ++word;
+            const keyword* found = find_keyword(line.text + at, word, index);
+            if (found == nullptr)
+                continue;
+            copy(line.out, line.text + line.copied, at - line.copied);
+            line.out += at - line.copied;
+            store(line.out, load(found->replacement));
+            line.out += found->written;
+            line.copied = at + word;
+            if (found->rewrites_ranges && line.ranges == nullptr)
+                line.ranges = line.out;
+        }
+        if (ends != 0) {
+            line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
+            return false;
+        }
+        line.word_before = identifiers >> (width - 1);
+        return true;
+    }
 
     const keyword_index& index;
     identifier_test identifier_bytes{};
     code_end_test code_end_bytes{};
     key_start_test key_start_bytes{};
 };
-
-// NOLINTNEXTLINE(readability-non-const-parameter): written through line.out
-[[gnu::always_inline]] inline char* keyword_pass::replace(const char* text, std::size_t length, char* out) const
-{
-    line_under_way line{text, length, out, length};
-    // Most lines fit two blocks: the rest of a longer one is out of the way.
-    if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
-        line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
-        replace_after_first_blocks(rest);
-        line = rest;
-    }
-    copy(line.out, text + line.copied, length - line.copied);
-    if (line.ranges != nullptr)
-        rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
-    return line.out + (length - line.copied);
-}
-
-[[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
-{
-    for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {}
-}
-
-[[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const
-{
-    const auto [identifiers, code_ends, starts] =
-        classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
-    const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
-    const std::uint32_t ends = code_ends & inside;
-    // A word begins where no identifier character stands before it.
-    std::uint32_t words =
-        starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
-    for (; words != 0; words &= words - 1) {
-        const auto bit = static_cast<std::size_t>(std::countr_zero(words));
-        const std::size_t at = base + bit;
-        std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
-        if (bit + word == width)  // it goes on past the block
-            while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
-                ++word;
-        const keyword* found = find_keyword(line.text + at, word, index);
-        if (found == nullptr)
-            continue;
-        copy(line.out, line.text + line.copied, at - line.copied);
-        line.out += at - line.copied;
-        store(line.out, load(found->replacement));
-        line.out += found->written;
-        line.copied = at + word;
-        if (found->rewrites_ranges && line.ranges == nullptr)
-            line.ranges = line.out;
-    }
-    if (ends != 0) {
-        line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
-        return false;
-    }
-    line.word_before = identifiers >> (width - 1);
-    return true;
-}
 
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec
