@@ -8,10 +8,10 @@
 #include "table_checks.h"
 #include "vector.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 struct directive_row {

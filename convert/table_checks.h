@@ -50,8 +50,7 @@ template <const auto& Table, std::size_t Row>
 inline constexpr auto name_of_row = [] {
     constexpr std::size_t length = std::string_view(Table[Row].key).size();
     row_name<length> name{};
-    for (std::size_t i = 0; i < length; ++i)
-        name.text[i] = Table[Row].key[i];
+    std::copy_n(Table[Row].key, length, name.text);
     return name;
 }();
 
