@@ -8,10 +8,10 @@
 #include "table_checks.h"
 #include "vector.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 struct directive_row {
@@ -49,8 +49,7 @@ template <auto Key, std::size_t Row>
 struct directive_row_check {
     static constexpr std::string_view key = directive_table[Row].key;
     static constexpr std::string_view replacement = directive_table[Row].replacement;
-    static_assert(std::ranges::none_of(key, [](char c) { return c >= 'A' && c <= 'Z'; }),
-                  "directive_table: a key is written in lower case; its upper-case row is derived");
+    static_assert(is_lower_case(key), "directive_table: a key is written in lower case; its upper-case row is derived");
     static_assert(key.size() == replacement.size(),
                   "directive_table: a replacement has the length of its key: the pass rewrites the line in place");
     static_assert(is_printable(key) && is_printable(replacement),
@@ -69,12 +68,7 @@ static_assert(all_rows_hold<directive_row_check, directive_table>(), "directive_
 
 inline constexpr std::size_t directive_rows = std::size(directive_table);
 inline constexpr std::size_t directive_count = 2 * directive_rows;  // the rows, then each in upper case
-inline constexpr std::size_t longest_directive = [] {
-    std::size_t longest = 0;
-    for (const directive_row& row : directive_table)
-        longest = std::max(longest, std::string_view(row.key).size());
-    return longest;
-}();
+inline constexpr std::size_t longest_directive = longest_key_of<directive_table>;
 
 // A pair as the pass compares and writes it, in one of its cases.
 struct directive {

@@ -29,16 +29,11 @@ static_assert(is_printable(constant_letter) && is_printable(constant_quote) && c
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// What the pass looks for: quotes, and the CR that ends a line.
+// What the pass looks for: quotes.
 struct quote_test {
     static constexpr bool holds(unsigned char byte) { return byte == constant_quote; }
     block in(const block& bytes) const { return equal(bytes, quote); }
     block quote = splat<constant_quote>();
-};
-struct line_end_test {
-    static constexpr bool holds(unsigned char byte) { return byte == '\r'; }
-    block in(const block& bytes) const { return equal(bytes, cr); }
-    block cr = splat<'\r'>();
 };
 
 // The constant pass over text[0, size), whole lines each ended by CR LF,
@@ -47,7 +42,6 @@ struct line_end_test {
 [[gnu::always_inline]] inline char* rewrite_constants(const char* text, std::size_t size, char* out)
 {
     finder<quote_test> quotes(text, 0, size);
-    const line_end_test line_ends;
     std::size_t copied = 0;  // text[0, copied) is written
     std::size_t at = quotes.next();
     while (at < size) {
@@ -58,7 +52,7 @@ struct line_end_test {
         const char before = copied < at ? text[at - 1] : copied == 0 ? '\0' : out[-1];
         const std::size_t inside = next - at - 1;  // characters between the quotes
         if (before != constant_letter || inside > longest_constant || next >= size ||
-            (std::get<0>(classify(text + at + 1, line_ends)) & ((std::uint32_t{1} << inside) - 1)) != 0) {
+            (bits(equal<'\r'>(load(text + at + 1))) & ((std::uint32_t{1} << inside) - 1)) != 0) {
             at = next;
             continue;
         }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 struct keyword_row {
@@ -84,8 +85,7 @@ template <auto Key, std::size_t Row>
 struct keyword_row_check {
     static constexpr std::string_view key = keyword_table[Row].key;
     static constexpr std::string_view replacement = keyword_table[Row].replacement;
-    static_assert(std::ranges::none_of(key, [](char c) { return c >= 'A' && c <= 'Z'; }),
-                  "keyword_table: a key is written in lower case; its upper-case row is derived");
+    static_assert(is_lower_case(key), "keyword_table: a key is written in lower case; its upper-case row is derived");
     static_assert(is_identifier(key), "keyword_table: a key is one identifier, so that a word can be it: it begins "
                                       "with a letter, '_', '$' or '.' and goes on with those and digits");
     static_assert(key.size() <= longest_text && replacement.size() <= longest_text,
@@ -102,12 +102,7 @@ static_assert(all_rows_hold<keyword_row_check, keyword_table>(), "keyword_table:
 
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
 inline constexpr std::size_t keyword_count = 2 * keyword_rows;  // the rows, then each in upper case
-inline constexpr std::size_t longest_key = [] {
-    std::size_t longest = 0;
-    for (const keyword_row& row : keyword_table)
-        longest = std::max(longest, std::string_view(row.key).size());
-    return longest;
-}();
+inline constexpr std::size_t longest_key = longest_key_of<keyword_table>;
 
 // Eight characters of a word as one number, a byte each in the order of the
 // text. On identifier characters, setting every byte's case bit folds:
@@ -122,11 +117,6 @@ inline constexpr auto packed_masks = [] {
     masks[packed_size] = ~packed_chars{0};
     return masks;
 }();
-// The case bits that folding sets: in every byte, or none.
-constexpr packed_chars case_bits_of(case_mode mode)
-{
-    return mode == case_mode::folded ? 0x2020202020202020 : 0;
-}
 // The first count characters of bytes as they are compared.
 constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed_chars case_bits)
 {
@@ -136,7 +126,6 @@ constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed
 // A keyword as the pass compares and writes it, in one case mode.
 struct keyword {
     std::array<packed_chars, longest_text / packed_size> key{};  // packed_form of each eight characters
-    std::size_t length = 0;
     char replacement[longest_text]{};
     std::size_t written = 0;
     bool rewrites_ranges = false;
@@ -148,13 +137,13 @@ struct keyword {
 struct keyword_index {
     std::array<keyword, keyword_count> keywords{};
     std::array<std::size_t, longest_text + 2> first{};
-    packed_chars case_bits = 0;  // case_bits_of its mode
+    packed_chars case_bits = 0;  // those that folding sets: in every byte, or none
 };
 
 constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
-    index.case_bits = case_bits_of(mode);
+    index.case_bits = mode == case_mode::folded ? 0x2020202020202020 : 0;
     std::size_t count = 0;
     for (std::size_t length = 0; length <= longest_text; ++length) {
         index.first[length] = count;
@@ -164,14 +153,11 @@ constexpr keyword_index index_keywords(case_mode mode)
             if (key.size() != length)
                 continue;
             keyword entry;
+            // Each character in the packed_form that a word's character takes.
             for (std::size_t i = 0; i < length; ++i) {
                 const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, key[i]));
-                entry.key[i / packed_size] |= packed_chars{c} << (8 * (i % packed_size));
+                entry.key[i / packed_size] |= packed_form(c, 1, index.case_bits) << (8 * (i % packed_size));
             }
-            for (std::size_t i = 0; i < entry.key.size(); ++i)
-                entry.key[i] =
-                    packed_form(entry.key[i], length - std::min(length, i * packed_size), case_bits_of(mode));
-            entry.length = length;
             const std::string_view replacement = row.replacement;
             for (std::size_t i = 0; i < replacement.size(); ++i)
                 entry.replacement[i] = in_case_of_pair(pair, keyword_rows, replacement[i]);
@@ -210,13 +196,16 @@ inline constexpr growth_rate keyword_growth_rate = [] {
 struct char_list {
     std::array<unsigned char, keyword_rows> chars{};
     std::size_t count = 0;
+    constexpr bool contains(unsigned char c) const
+    {
+        return std::find(chars.begin(), chars.begin() + count, c) != chars.begin() + count;
+    }
 };
 inline constexpr char_list key_starts = [] {
     char_list starts;
     for (const keyword_row& row : keyword_table) {
         const auto c = static_cast<unsigned char>(row.key[0] | 0x20);
-        if (std::find(starts.chars.begin(), starts.chars.begin() + starts.count, c) ==
-            starts.chars.begin() + starts.count)
+        if (!starts.contains(c))
             starts.chars[starts.count++] = c;
     }
     return starts;
@@ -254,9 +243,7 @@ struct code_end_test {
 struct key_start_test {
     static constexpr bool holds(unsigned char byte)
     {
-        const auto c = static_cast<unsigned char>(seven_bits(byte) | 0x20);
-        return std::find(key_starts.chars.begin(), key_starts.chars.begin() + key_starts.count, c) !=
-               key_starts.chars.begin() + key_starts.count;
+        return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
     }
     block in(const block& bytes) const
     {
@@ -322,13 +309,6 @@ static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is 
 struct keyword_pass {
     explicit keyword_pass(case_mode mode) : index(mode == case_mode::exact ? exact_keywords : folded_keywords) {}
 
-    // Writes text[0, length), one line, to out with each word of its code
-    // part that is a key replaced, and returns the end of what it wrote.
-    // text is followed by a byte that is no identifier character and by
-    // longest_text readable bytes; out has room for what the keywords may
-    // add and longest_text bytes more.
-    [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const;
-
     // Where the pass is in the line under way.
     struct line_under_way {
         const char* text;
@@ -339,71 +319,75 @@ struct keyword_pass {
         char* ranges = nullptr;         // where the range rule began in out
         std::uint32_t word_before = 0;  // the word before the block goes on in it
     };
+
+    // Writes text[0, length), one line, to out with each word of its code
+    // part that is a key replaced, and returns the end of what it wrote.
+    // text is followed by a byte that is no identifier character and by
+    // longest_text readable bytes; out has room for what the keywords may
+    // add and longest_text bytes more.
+    // NOLINTNEXTLINE(readability-non-const-parameter): written through line.out
+    [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const
+    {
+        line_under_way line{text, length, out, length};
+        // Most lines fit two blocks: the rest of a longer one is out of the way.
+        if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
+            line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
+            replace_after_first_blocks(rest);
+            line = rest;
+        }
+        copy(line.out, text + line.copied, length - line.copied);
+        if (line.ranges != nullptr)
+            rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
+        return line.out + (length - line.copied);
+    }
+
+    // The blocks of a line past its first two.
+    [[gnu::noinline]] void replace_after_first_blocks(line_under_way& line) const
+    {
+        for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {}
+    }
+
     // The keywords of the block at base; false once the code part has ended in it.
-    [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
-    void replace_after_first_blocks(line_under_way& line) const;
+    [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const
+    {
+        const auto [identifiers, code_ends, starts] =
+            classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
+        const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
+        const std::uint32_t ends = code_ends & inside;
+        // A word begins where no identifier character stands before it.
+        std::uint32_t words =
+            starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
+        for (; words != 0; words &= words - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(words));
+            const std::size_t at = base + bit;
+            std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
+            if (bit + word == width)  // it goes on past the block
+                while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
+                    ++word;
+            const keyword* found = find_keyword(line.text + at, word, index);
+            if (found == nullptr)
+                continue;
+            copy(line.out, line.text + line.copied, at - line.copied);
+            line.out += at - line.copied;
+            store(line.out, load(found->replacement));
+            line.out += found->written;
+            line.copied = at + word;
+            if (found->rewrites_ranges && line.ranges == nullptr)
+                line.ranges = line.out;
+        }
+        if (ends != 0) {
+            line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
+            return false;
+        }
+        line.word_before = identifiers >> (width - 1);
+        return true;
+    }
 
     const keyword_index& index;
     identifier_test identifier_bytes{};
     code_end_test code_end_bytes{};
     key_start_test key_start_bytes{};
 };
-
-// NOLINTNEXTLINE(readability-non-const-parameter): written through line.out
-[[gnu::always_inline]] inline char* keyword_pass::replace(const char* text, std::size_t length, char* out) const
-{
-    line_under_way line{text, length, out, length};
-    // Most lines fit two blocks: the rest of a longer one is out of the way.
-    if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
-        line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
-        replace_after_first_blocks(rest);
-        line = rest;
-    }
-    copy(line.out, text + line.copied, length - line.copied);
-    if (line.ranges != nullptr)
-        rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
-    return line.out + (length - line.copied);
-}
-
-[[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
-{
-    for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {}
-}
-
-[[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const
-{
-    const auto [identifiers, code_ends, starts] =
-        classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
-    const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
-    const std::uint32_t ends = code_ends & inside;
-    // A word begins where no identifier character stands before it.
-    std::uint32_t words =
-        starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
-    for (; words != 0; words &= words - 1) {
-        const auto bit = static_cast<std::size_t>(std::countr_zero(words));
-        const std::size_t at = base + bit;
-        std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
-        if (bit + word == width)  // it goes on past the block
-            while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
-                ++word;
-        const keyword* found = find_keyword(line.text + at, word, index);
-        if (found == nullptr)
-            continue;
-        copy(line.out, line.text + line.copied, at - line.copied);
-        line.out += at - line.copied;
-        store(line.out, load(found->replacement));
-        line.out += found->written;
-        line.copied = at + word;
-        if (found->rewrites_ranges && line.ranges == nullptr)
-            line.ranges = line.out;
-    }
-    if (ends != 0) {
-        line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
-        return false;
-    }
-    line.word_before = identifiers >> (width - 1);
-    return true;
-}
 
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec

@@ -19,27 +19,23 @@ block_end convert_block(const line_source& source, char* work, char* out)
 {
     using reason = block_end::reason;
     using kind = plain_line_stop::kind;
-    // The source's fields as values of their own, which no write can change.
-    const char* const text = source.text;
-    const std::size_t end = source.end;
-    const bool input_ended = source.input_ended;
-    const std::size_t longest = source.longest;
+    const line_source in = source;  // the source as a value of its own, which no write through work can change
     char* written = work;
     const char* const full = work + block_fill;
-    std::size_t line = source.begin;
+    std::size_t line = in.begin;
     reason why = reason::text_ended;
-    const keyword_pass keywords(source.mode);
-    finder<text_stop_test> stops(text, line, end);
+    const keyword_pass keywords(in.mode);
+    finder<text_stop_test> stops(in.text, line, in.end);
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
             continue;  // the LF of a CR LF
-        if (at - line > longest) {
+        if (at - line > in.longest) {
             why = reason::reading_rules;
             break;
         }
-        if (at >= end) {  // the text ran out: the NUL bytes after it end it
-            at = end;
-            if (!input_ended || line == at)
+        if (at >= in.end) {  // the text ran out: the NUL bytes after it end it
+            at = in.end;
+            if (!in.input_ended || line == at)
                 break;
         }
         if (written >= full) {
@@ -48,8 +44,8 @@ block_end convert_block(const line_source& source, char* work, char* out)
         }
         // At the end of the input, what is left is a line.
         std::size_t next = at;
-        if (at != end) {
-            const plain_line_stop stop = stop_of_plain_line(text, line, at, end, input_ended);
+        if (at != in.end) {
+            const plain_line_stop stop = stop_of_plain_line(in.text, line, at, in.end, in.input_ended);
             if (stop.what != kind::line_end) {
                 why = stop.what == kind::input_end   ? reason::input_ended
                       : stop.what == kind::more_text ? reason::text_ended
@@ -58,7 +54,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
             }
             next = stop.next;
         }
-        written = keywords.replace(text + line, at - line, written);
+        written = keywords.replace(in.text + line, at - line, written);
         std::memcpy(written, line_end.data(), line_end.size());
         written += line_end.size();
         line = next;
@@ -66,7 +62,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
     // The finders of the passes find nothing in the NUL bytes after the block.
     const auto size = static_cast<std::size_t>(written - work);
     std::memset(written, 0, 2 * vec::width);
-    replace_directives(work, size, source.mode);
+    replace_directives(work, size, in.mode);
     return {why, line, rewrite_constants(work, size, out)};
 }
 

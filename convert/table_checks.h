@@ -1,4 +1,5 @@
-// Compile-time checks of the rule tables that name the row they fail on.
+// Compile-time checks of the rule tables that name the row they fail on,
+// and what both tables derive alike.
 // A check is a class template of the row's key and index whose static
 // assertions say what the row breaks; the key is a template argument, so
 // the compiler prints it beside the failed assertion, as in
@@ -13,13 +14,6 @@
 #include <utility>
 
 // What the checks ask of the texts in a table.
-constexpr std::size_t text_length(const char* text)
-{
-    std::size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
 constexpr bool is_printable(char c)
 {
     return c >= ' ' && c <= '~';
@@ -32,6 +26,19 @@ constexpr bool holds(std::string_view text, char c)
 {
     return text.find(c) != std::string_view::npos;
 }
+constexpr bool is_lower_case(std::string_view text)
+{
+    return std::ranges::none_of(text, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The length of the longest key of a table.
+template <const auto& Table>
+inline constexpr std::size_t longest_key_of = [] {
+    std::size_t longest = 0;
+    for (const auto& row : Table)
+        longest = std::max(longest, std::string_view(row.key).size());
+    return longest;
+}();
 
 template <std::size_t Length>
 struct row_name {
@@ -41,10 +48,9 @@ struct row_name {
 // The key of a row of a table, as a value that can be a template argument.
 template <const auto& Table, std::size_t Row>
 inline constexpr auto name_of_row = [] {
-    constexpr std::size_t length = text_length(Table[Row].key);
+    constexpr std::size_t length = std::string_view(Table[Row].key).size();
     row_name<length> name{};
-    for (std::size_t i = 0; i < length; ++i)
-        name.text[i] = Table[Row].key[i];
+    std::copy_n(Table[Row].key, length, name.text);
     return name;
 }();
 
