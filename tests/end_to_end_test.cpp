@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,15 @@ protected:
         return run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY), arguments,
                            folder.string());
     }
+
+#ifndef _WIN32
+    // As qconv, in an environment that differs from the usual one.
+    program_result qconv_in(run_setting environment, const std::vector<std::string>& arguments)
+    {
+        environment.runner = setting("QCONV_RUNNER", QCONV_RUNNER);
+        return run_program_in(environment, setting("QCONV_BINARY", QCONV_BINARY), arguments, folder.string());
+    }
+#endif
 
     // Every regular file below the folder with its bytes.
     file_map files()
@@ -511,6 +521,27 @@ TEST_F(EndToEnd, CaseFoldedNameIsTheSameFile)
     EXPECT_EQ(files(), (file_map{{"x.def", "list\n"}}));
 }
 #else
+// Opens the FIFO for writing once a reader has it open. A run that never
+// opens it must not hang the test: after a minute the FIFO is opened here
+// (which lets a reader that came just then go on), its name removed (so
+// that a later reader finds no file) and -1 returned.
+int open_fifo_when_read(const fs::path& fifo)
+{
+    for (int tries = 0; tries < 3000; ++tries) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails at once while no one reads
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "no reader opened " << fifo << " in a minute";
+    const int fd = open(fifo.c_str(), O_RDWR);  // a FIFO opened for both never waits
+    fs::remove(fifo);
+    close(fd);
+    return -1;
+}
+
 TEST_F(EndToEnd, FullDiskIsAFailure)
 {
     if (!fs::exists("/dev/full"))
@@ -532,7 +563,8 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
     ASSERT_EQ(mkfifo((folder / "a.inc").c_str(), 0600), 0);
     put("c.inc", "if\n");
     std::thread writer([this] {
-        const int fd = open((folder / "a.inc").c_str(), O_WRONLY);  // waits for the reader
+        const int fd = open_fifo_when_read(folder / "a.inc");
+        ASSERT_GE(fd, 0);
         fs::create_hard_link(folder / "c.inc", folder / "b.def");
         put("b.inc", "list\n");
         const std::string text = "list\n";
@@ -551,8 +583,7 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
 TEST_F(EndToEnd, ClosedStandardOutputIsNoFailure)
 {
     put("foo.inc", "list\n");
-    const auto result =
-        run_program_in({.closed_pipe = true}, setting("QCONV_BINARY", QCONV_BINARY), {"foo"}, folder.string());
+    const auto result = qconv_in({.closed_pipe = true}, {"foo"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(get("foo.def"), ".list\r\n");
@@ -587,15 +618,18 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
                     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
             }
             fs::permissions(folder / "d", fs::perms::none);
-            result = run_program_in({.unprivileged = true}, binary, {"a", "d/b"}, folder.string());
+            result = qconv_in({.unprivileged = true}, {"a", "d/b"});
             fs::permissions(folder / "d", fs::perms::owner_all);
         } else {
             // A sanitizer's leak check cannot run under strace, which traces.
+            // strace starts the runner, if any, which starts qconv: -f follows.
             const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
-            result = run_program_in({}, "env",
-                                    {sanitizer, "strace", "-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e",
-                                     "inject=%%stat:error=EIO", binary, "a", "d/b"},
-                                    folder.string());
+            std::vector<std::string> command{sanitizer,   "strace", "-qqq",    "-f", "-o",
+                                             "/dev/null", "-P",     "d/b.inc", "-e", "inject=%%stat:error=EIO"};
+            for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+                command.push_back(word);
+            command.insert(command.end(), {binary, "a", "d/b"});
+            result = run_program_in({}, "env", command, folder.string());
             // strace says how it resolved the path, whatever it is told.
             if (result.err.starts_with("strace: "))
                 result.err.erase(0, result.err.find('\n') + 1);
@@ -628,8 +662,7 @@ TEST_F(EndToEnd, AFileSizeLimitIsAFailedWrite)
     };
     for (const auto& c : cases) {
         reset({{"a.inc", c.input}});
-        const auto result = run_program_in({.file_size_limit = limit, .output_before = c.output_before},
-                                           setting("QCONV_BINARY", QCONV_BINARY), {"a"}, folder.string());
+        const auto result = qconv_in({.file_size_limit = limit, .output_before = c.output_before}, {"a"});
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(get("a.inc"), c.input) << c.name;

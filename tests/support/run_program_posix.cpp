@@ -3,6 +3,7 @@
 
 #include "scratch_file.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -44,9 +45,7 @@ program_result run(const std::string& runner, const std::string& program, const 
     const std::string out_path = make_scratch_file(std::string(setting.output_before, 'o'));
     const std::string err_path = make_scratch_file("");
 
-    std::vector<std::string> words;
-    if (!runner.empty())
-        words.push_back(runner);
+    std::vector<std::string> words = runner_words(runner);
     words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -75,6 +74,18 @@ program_result run(const std::string& runner, const std::string& program, const 
 
 }  // namespace
 
+std::vector<std::string> runner_words(const std::string& runner)
+{
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= runner.size();) {
+        const std::size_t end = std::min(runner.find(';', start), runner.size());
+        if (end > start)
+            words.push_back(runner.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 program_result run_program(const std::string& runner, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& folder)
 {
@@ -84,5 +95,5 @@ program_result run_program(const std::string& runner, const std::string& program
 program_result run_program_in(const run_setting& setting, const std::string& program,
                               const std::vector<std::string>& arguments, const std::string& folder)
 {
-    return run("", program, arguments, folder, setting);
+    return run(setting.runner, program, arguments, folder, setting);
 }
