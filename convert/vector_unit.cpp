@@ -27,6 +27,15 @@ const bool runs_avx2 = [] {
 }  // namespace vec
 #endif
 
+const char* vec::unit_in_use()
+{
+#ifdef QCONV_AVX2_VARIANT
+    if (vec::runs_avx2)
+        return "avx2";
+#endif
+    return vec::unit_name;
+}
+
 void classify(const char* text, std::size_t from, std::size_t count, text_marks& marks)
 {
 #ifdef QCONV_AVX2_VARIANT
