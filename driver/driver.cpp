@@ -3,7 +3,9 @@
 #include "driver.h"
 
 #include "file_name.h"
+#include "name_check.h"
 #include "version.h"
+#include "written_outputs.h"
 
 #include "convert/converter.h"
 #include "convert/reading_rules.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr const char* output_extension = "def";
 constexpr int status_success = 0;
 constexpr int status_no_file = 1;
 constexpr int status_failure = 3;
@@ -41,9 +42,22 @@ private:
     bool failed_ = false;
 };
 
-bool convert_file(converter& conversion, const char* argument, case_mode mode, std::span<const file_identity> inputs);
-int open_output(const file_name& output, const file_facts& input, std::span<const file_identity> inputs);
+// What the run knows of its files when each output is opened: the inputs
+// that existed when it began, by identity and by size and time, both
+// sorted, and the outputs it has written.
+struct run_files {
+    std::span<const file_identity> inputs;
+    std::span<const file_stamp> input_stamps;
+    written_outputs& written;
+};
+
+bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> found, std::span<file_stamp> stamps,
+                   std::size_t& existing);
+bool convert_file(converter& conversion, const char* argument, case_mode mode, run_files& files);
+int open_output(const file_name& output, const file_facts& input, run_files& files);
+bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files);
 void report(const file_name& name, std::string_view what);
+void report_output(const char* argument, std::string_view what);
 void report_too_long(const char* argument);
 [[noreturn]] void usage(int status);
 
@@ -51,7 +65,7 @@ void report_too_long(const char* argument);
 
 int run(int argc, char** argv)
 {
-    sys_prepare_standard_streams();
+    sys_prepare_process();
     sys_write_all(standard_output, line_end.data(), line_end.size());
 
     // The whole command line is checked, left to right, before any file is
@@ -78,56 +92,102 @@ int run(int argc, char** argv)
     if (first_file == argc)
         usage(status_no_file);
 
-    // No output may be an input of the run, not even one converted later:
-    // the inputs are known by identity before the first output is opened.
-    // (malloc, not a container: nothing else of the program needs the C++
-    // library's allocation and its exceptions, which would double its size.)
+    // No output may be an input of the run, not even one converted later,
+    // nor the output of another input: the inputs are known by name and by
+    // identity before the first output is opened. One block holds what the
+    // run knows of its files (malloc, not a container: nothing else of the
+    // program needs the C++ library's allocation and its exceptions, which
+    // would double its size).
     const auto files = static_cast<std::size_t>(argc - first_file);
-    const std::unique_ptr<file_identity, decltype(&std::free)> inputs(
-        static_cast<file_identity*>(std::malloc(files * sizeof(file_identity))), &std::free);
-    if (inputs == nullptr) {  // a check that cannot be made refuses
-        file_name output{};
-        build_file_name(argv[first_file], output_extension, output);
-        report(output, "overwrite input");
+    const std::size_t entry_size =
+        sizeof(named_input) + sizeof(file_identity) + sizeof(file_stamp) + 2 * sizeof(written_output);
+    const std::unique_ptr<void, decltype(&std::free)> block(std::malloc(files * entry_size), &std::free);
+    const auto named = std::span(static_cast<named_input*>(block.get()), files);
+    const auto identities = std::span(reinterpret_cast<file_identity*>(named.data() + files), files);
+    const auto stamps = std::span(reinterpret_cast<file_stamp*>(identities.data() + files), files);
+    auto* const written_entries = reinterpret_cast<written_output*>(stamps.data() + files);
+    std::size_t known = 0;
+    if (block != nullptr && !survey_inputs(argv + first_file, files, named, stamps, known))
+        return status_failure;
+    first_name_clash clash{};
+    if (block == nullptr || !find_first_name_clash(named.first(known), clash)) {
+        report_output(argv[first_file], "overwrite input");  // a check that cannot be made refuses
         return status_failure;
     }
-    // A name that reaches no file hides none; any other failure might hide
-    // an input that another name reaches, and the run stops untouched.
-    std::size_t known = 0;
-    for (int i = first_file; i < argc; ++i) {
-        file_name input{};
-        build_file_name(argv[i], "", input);
-        switch (sys_identity_of_name(input.text, inputs.get()[known])) {
-        case name_identity::found:
-            ++known;
-            break;
-        case name_identity::no_file:
-            break;
-        case name_identity::unknown:
-            report(input, "open");
-            return status_failure;
-        }
+    if (clash.clash != name_clash::none) {
+        report_output(named[clash.which].argument,
+                      clash.clash == name_clash::overwrites_input ? "overwrite input" : "write twice");
+        return status_failure;
     }
+
     // Sorted once, so that each output is looked for in log time.
-    const std::span<file_identity> known_inputs(inputs.get(), known);
-    std::ranges::sort(known_inputs);
+    for (std::size_t i = 0; i < known; ++i)
+        identities[i] = named[i].input;
+    std::ranges::sort(identities.first(known));
+    std::ranges::sort(stamps.first(known));
+    written_outputs written(written_entries, written_entries + files, files);
+    run_files run{identities.first(known), stamps.first(known), written};
+
     // Large, and one at a time: in static storage, all zeros, whose pages
     // cost nothing until they are used.
     static constinit converter conversion;
     for (int i = first_file; i < argc; ++i)
-        if (!convert_file(conversion, argv[i], mode, known_inputs))
+        if (!convert_file(conversion, argv[i], mode, run))
             return status_failure;
     return status_success;
 }
 
 namespace {
 
+// The inputs that exist, in the order of their arguments, with their
+// folders and with their sizes and times. A name that reaches no file hides
+// none; any other failure might hide an input that another name reaches,
+// and the run stops untouched, after reporting it.
+bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> found, std::span<file_stamp> stamps,
+                   std::size_t& existing)
+{
+    // Most arguments share their folder: it is looked up again only when
+    // it is named otherwise than the one before.
+    char folder[name_buffer_size + 1] = {};
+    char last_folder[name_buffer_size + 1] = {};
+    file_identity folder_identity{};
+    existing = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        file_name input{};
+        build_input_name(arguments[i], input);
+        file_facts facts{};
+        const name_identity looked_up = sys_facts_of_name(input.text, facts);
+        if (looked_up == name_identity::no_file)
+            continue;
+        // The folder part and ".": the folder itself, "." for none.
+        const std::size_t folder_length = file_name_offset(input.text);
+        std::memcpy(folder, input.text, folder_length);
+        folder[folder_length] = '.';
+        folder[folder_length + 1] = '\0';
+        file_facts folder_facts{};
+        if (looked_up == name_identity::unknown || (std::strcmp(folder, last_folder) != 0 &&
+                                                    sys_facts_of_name(folder, folder_facts) != name_identity::found)) {
+            report(input, "open");
+            return false;
+        }
+        if (std::strcmp(folder, last_folder) != 0) {
+            folder_identity = folder_facts.identity;
+            std::memcpy(last_folder, folder, sizeof folder);
+        }
+        found[existing] = {arguments[i], folder_identity, facts.identity};
+        stamps[existing] = facts.stamp;
+        ++existing;
+    }
+    return true;
+}
+
 // Converts one file argument to its .def; both files are closed when it
-// returns. False after a failure, which it has reported.
-bool convert_file(converter& conversion, const char* argument, case_mode mode, std::span<const file_identity> inputs)
+// returns, and an output that failed is removed. False after a failure,
+// which it has reported.
+bool convert_file(converter& conversion, const char* argument, case_mode mode, run_files& files)
 {
     file_name input{};
-    build_file_name(argument, "", input);
+    build_input_name(argument, input);
     file_facts input_facts{};
     const int in = sys_open_read(input.text, input_facts);
     if (in < 0) {
@@ -135,8 +195,8 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, s
         return false;
     }
     file_name output{};
-    build_file_name(argument, output_extension, output);
-    const int out = open_output(output, input_facts, inputs);
+    build_output_name(argument, output);
+    const int out = open_output(output, input_facts, files);
     if (out < 0) {
         sys_close(in);
         return false;
@@ -160,44 +220,76 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, s
             break;
         }
     }
-    if (read_failed)
-        conversion.flush();  // what was converted before stays written
-    else
+    if (!read_failed)
         conversion.finish();
     sys_close(in);
-    const bool written = sys_close(out) && !sink.failed();
+    const bool closed = sys_close(out);
+    // The first failure is the one reported.
     if (read_failed)
         report(input, "read");
-    if (!written)
+    else if (sink.failed() || !closed)
         report(output, "write");
-    return !read_failed && written;
+    else {
+        sys_output_done();
+        return true;
+    }
+    // No cut output is left for a build to take for a whole one.
+    sys_remove_output();
+    return false;
 }
 
 // Opens the output without emptying it, and empties it only once it is
-// known to be none of the inputs: the check and the truncation go through
-// the same open file, so no file swapped in between them is lost. Returns
-// the descriptor, or -1 after reporting why not.
-int open_output(const file_name& output, const file_facts& input, std::span<const file_identity> inputs)
+// known to be none of the inputs and no output of another input: the check
+// and the truncation go through the same open file, so no file swapped in
+// between them is lost. Returns the descriptor, or -1 after reporting why
+// not.
+int open_output(const file_name& output, const file_facts& input, run_files& files)
 {
-    const int fd = sys_open_output(output.text);
+    const int fd = sys_open_output(output.text, input);
     if (fd < 0) {
         report(output, "create");
         return -1;
     }
+    // A check that cannot be made refuses. A device, a pipe or a console on
+    // Windows has no identity, and is no input; writing a device or a pipe
+    // twice destroys nothing.
     file_facts facts{};
-    if (!sys_facts(fd, facts) || facts.identity == input.identity ||
-        std::ranges::binary_search(inputs, facts.identity)) {
+    std::string_view refusal;
+    if (!sys_facts(fd, facts) || (facts.identified && may_be_input(fd, facts, input, files)))
+        refusal = "overwrite input";
+    else if (const written_output* earlier = facts.regular ? files.written.find(facts.identity) : nullptr;
+             earlier != nullptr && earlier->input != input.identity)
+        refusal = "write twice";
+    if (!refusal.empty()) {
         sys_close(fd);
-        report(output, "overwrite input");
+        report(output, refusal);
         return -1;
     }
     // A device or a pipe is written as it is; a new file is empty already.
-    if (facts.regular && !facts.empty && !sys_truncate(fd)) {
-        sys_close(fd);
-        report(output, "create");
-        return -1;
+    if (facts.regular) {
+        files.written.add({facts.identity, input.identity});
+        sys_output_begins(output.text, facts.identity);
+        if (!facts.empty && !sys_truncate(fd)) {
+            sys_output_done();  // not emptied: what it held is still whole
+            sys_close(fd);
+            report(output, "create");
+            return -1;
+        }
     }
     return fd;
+}
+
+// Whether the output open on fd is an input of the run. Where the file
+// system may give one file another identity under each name (FUSE), an
+// output with other names and the size and time of an input is taken for
+// that input.
+bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files)
+{
+    if (output.identity == input.identity || std::ranges::binary_search(files.inputs, output.identity))
+        return true;
+    return output.links > 1 &&
+           (output.stamp == input.stamp || std::ranges::binary_search(files.input_stamps, output.stamp)) &&
+           sys_identity_may_differ_by_name(fd);
 }
 
 // A message for standard error, gathered and written in one piece, so that
@@ -219,22 +311,33 @@ public:
         return *this;
     }
 
-    // A failed write there is not ours to report.
+    // A failed write there is not ours to report; it ends the stream for
+    // the rest of the message, as a closed one would.
     void send()
     {
-        sys_write_all(standard_error, text_, length_);
+        if (!ended_ && !sys_write_all(standard_error, text_, length_))
+            ended_ = true;
         length_ = 0;
     }
 
 private:
     char text_[512]{};
     std::size_t length_ = 0;
+    bool ended_ = false;
 };
 
 // "<name>: cannot <what>." and a line end, the one form of every file message.
 void report(const file_name& name, std::string_view what)
 {
     (message() << name.text << ": cannot " << what << ".\n").send();
+}
+
+// The same about the output that argument names.
+void report_output(const char* argument, std::string_view what)
+{
+    file_name output{};
+    build_output_name(argument, output);
+    report(output, what);
 }
 
 // The one message without a line end.

@@ -5,9 +5,12 @@
 #include <cstring>
 
 namespace {
-constexpr const char* default_extension = "inc";
-}  // namespace
 
+constexpr const char* default_extension = "inc";
+constexpr const char* output_extension = "def";
+
+// Builds the name for argument and extension into name. An empty extension
+// keeps the argument's own, or the default one when it has none.
 void build_file_name(const char* argument, const char* extension, file_name& name)
 {
     const std::size_t length = std::strlen(argument);
@@ -27,6 +30,18 @@ void build_file_name(const char* argument, const char* extension, file_name& nam
     std::memmove(end + 1, chosen, kept);
     *end = '.';
     end[1 + kept] = '\0';
+}
+
+}  // namespace
+
+void build_input_name(const char* argument, file_name& name)
+{
+    build_file_name(argument, "", name);
+}
+
+void build_output_name(const char* argument, file_name& name)
+{
+    build_file_name(argument, output_extension, name);
 }
 
 std::size_t file_name_offset(const char* path)

@@ -10,10 +10,13 @@ struct file_name {
     char text[name_buffer_size];
 };
 
-// Builds the name for argument and extension into name. An empty extension
-// keeps the argument's own, or "inc" when it has none. The argument has at
-// most longest_file_argument characters.
-void build_file_name(const char* argument, const char* extension, file_name& name);
+// The input's name: the argument with its own extension, or with "inc" when
+// it has none. The argument has at most longest_file_argument characters.
+void build_input_name(const char* argument, file_name& name);
+
+// The output's name: the argument's extension replaced by "def", or "def"
+// added, in the input's folder.
+void build_output_name(const char* argument, file_name& name);
 
 // Where the base name of path begins: after any drive and directories.
 std::size_t file_name_offset(const char* path);

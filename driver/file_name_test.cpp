@@ -9,8 +9,8 @@ namespace {
 
 struct name_case {
     const char* argument;
-    const char* input;   // built with the empty extension
-    const char* output;  // built with "def"
+    const char* input;
+    const char* output;
 };
 
 TEST(BuildFileName, KeepsOrAddsTheExtension)
@@ -30,9 +30,9 @@ TEST(BuildFileName, KeepsOrAddsTheExtension)
     };
     for (const auto& c : cases) {
         file_name name{};
-        build_file_name(c.argument, "", name);
+        build_input_name(c.argument, name);
         EXPECT_STREQ(name.text, c.input) << c.argument;
-        build_file_name(c.argument, "def", name);
+        build_output_name(c.argument, name);
         EXPECT_STREQ(name.text, c.output) << c.argument;
     }
 }
@@ -41,7 +41,7 @@ TEST(BuildFileName, LongestArgumentStillGetsItsExtension)
 {
     const std::string argument(longest_file_argument, 'n');
     file_name name{};
-    build_file_name(argument.c_str(), "", name);
+    build_input_name(argument.c_str(), name);
     EXPECT_EQ(std::string(name.text), argument + ".inc");
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +13,11 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -87,9 +89,16 @@ protected:
                            folder.string());
     }
 
+    // As qconv, in a folder below the scratch folder.
+    program_result qconv_in(const std::string& below, const std::vector<std::string>& arguments)
+    {
+        return run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY), arguments,
+                           (folder / below).string());
+    }
+
 #ifndef _WIN32
     // As qconv, in an environment that differs from the usual one.
-    program_result qconv_in(run_setting environment, const std::vector<std::string>& arguments)
+    program_result qconv_with(run_setting environment, const std::vector<std::string>& arguments)
     {
         environment.runner = setting("QCONV_RUNNER", QCONV_RUNNER);
         return run_program_in(environment, setting("QCONV_BINARY", QCONV_BINARY), arguments, folder.string());
@@ -290,8 +299,16 @@ TEST_F(EndToEnd, EveryFileArgumentIsConverted)
         {{"a", "missing", "b"}, 3, "missing.inc: cannot open.\r\n", {{"a.def", ".list\r\n"}}},
         {{"a", "b.def", "b"}, 3, "b.def: cannot open.\r\n", {{"a.def", ".list\r\n"}}},
         {{"missing", "a"}, 3, "missing.inc: cannot open.\r\n", {}},
+        // one output for two inputs is refused before any file is touched
+        {{"a.inc", "a.asm"}, 3, "a.def: cannot write twice.\r\n", {}},
+        {{"c", "b", "B.asm"}, 3, "B.def: cannot write twice.\r\n", {}},
+        {{"c", "./a", "dir/../a.asm"}, 3, "dir/../a.def: cannot write twice.\r\n", {}},
+        {{"a", "missing.asm", "missing"}, 3, "missing.asm: cannot open.\r\n", {{"a.def", ".list\r\n"}}},
+        // the same input named twice is converted twice
+        {{"a", "a.inc", "./a.inc"}, 0, "", {{"a.def", ".list\r\n"}}},
     };
-    const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"c.inc", "List\n"}};
+    const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"},    {"c.inc", "List\n"},
+                          {"a.asm", "if\n"},   {"B.asm", "endif\n"}, {"dir/x", ""}};
     for (const auto& c : cases) {
         reset(inputs);
         const auto result = qconv(c.arguments);
@@ -410,7 +427,8 @@ TEST_F(EndToEnd, NeverOverwritesAnInput)
         const char* target;
         bool symbolic;
         std::string err;
-        file_map outputs;  // besides the inputs, which never change
+        file_map outputs;                 // besides the inputs, which never change
+        const char* own_input = nullptr;  // an input besides x.inc and y.inc
     };
     const same_file_case cases[] = {
         {"input with the output extension",
@@ -419,7 +437,26 @@ TEST_F(EndToEnd, NeverOverwritesAnInput)
          nullptr,
          false,
          "x.def: cannot overwrite input.\r\n",
-         {}},
+         {},
+         "x.def"},
+        // what the names show refuses before any file is touched, on a file
+        // system that tells case too
+        {"input with the output extension in capitals",
+         {"X.DEF"},
+         nullptr,
+         nullptr,
+         false,
+         "X.def: cannot overwrite input.\r\n",
+         {},
+         "X.DEF"},
+        {"a later input is the output, named otherwise",
+         {"y", "x", "./X.def"},
+         nullptr,
+         nullptr,
+         false,
+         "x.def: cannot overwrite input.\r\n",
+         {},
+         "X.def"},
         {"output is a hard link to its input",
          {"x"},
          "x.def",
@@ -463,12 +500,20 @@ TEST_F(EndToEnd, NeverOverwritesAnInput)
          true,
          "y.def: cannot overwrite input.\r\n",
          {}},
+        // only identities show it, at the output's turn
+        {"output is a symbolic link to an earlier output",
+         {"y", "x"},
+         "x.def",
+         "y.def",
+         true,
+         "x.def: cannot write twice.\r\n",
+         {{"y.def", ".if\r\n"}}},
 #endif
     };
     for (const auto& c : cases) {
         file_map inputs{{"x.inc", "list\n"}, {"y.inc", "if\n"}};
-        if (c.arguments.front() == "x.def")
-            inputs = {{"x.def", "list\n"}};
+        if (c.own_input != nullptr)
+            inputs[c.own_input] = "list\n";
         reset(inputs);
         if (c.link != nullptr) {
             if (c.symbolic)
@@ -512,6 +557,40 @@ TEST_F(EndToEnd, DriveLettersAndBackslashes)
     }
 }
 
+#ifdef QCONV_HOST_LINKS
+TEST_F(EndToEnd, FilesThatOnlyTheHostCanMake)
+{
+    // Links to the host's null device and to a file whose reading fails
+    // (a process's own memory at offset 0), which no Windows program can
+    // make. A device has no identity and is written as it is; an output
+    // whose conversion failed is removed.
+    struct host_case {
+        const char* folder;
+        bool put_input;
+        int status;
+        std::string err;
+    };
+    const host_case cases[] = {
+        {"null_device", true, 0, ""},
+        {"read_error", false, 3, "x.inc: cannot read.\r\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path there = fs::path(QCONV_HOST_LINKS) / c.folder;
+        if (c.put_input)
+            std::ofstream(there / "x.inc", std::ios::binary) << "list\n";
+        const auto result = run_program(setting("QCONV_RUNNER", QCONV_RUNNER), setting("QCONV_BINARY", QCONV_BINARY),
+                                        {"x"}, there.string());
+        if (c.put_input)
+            fs::remove(there / "x.inc");
+        EXPECT_EQ(result.status, c.status) << c.folder;
+        EXPECT_EQ(result.err, c.err) << c.folder;
+        if (!c.put_input) {
+            EXPECT_FALSE(fs::exists(there / "x.def")) << c.folder;
+        }
+    }
+}
+#endif
+
 TEST_F(EndToEnd, CaseFoldedNameIsTheSameFile)
 {
     put("x.def", "list\n");
@@ -521,27 +600,6 @@ TEST_F(EndToEnd, CaseFoldedNameIsTheSameFile)
     EXPECT_EQ(files(), (file_map{{"x.def", "list\n"}}));
 }
 #else
-// Opens the FIFO for writing once a reader has it open. A run that never
-// opens it must not hang the test: after a minute the FIFO is opened here
-// (which lets a reader that came just then go on), its name removed (so
-// that a later reader finds no file) and -1 returned.
-int open_fifo_when_read(const fs::path& fifo)
-{
-    for (int tries = 0; tries < 3000; ++tries) {
-        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails at once while no one reads
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "no reader opened " << fifo << " in a minute";
-    const int fd = open(fifo.c_str(), O_RDWR);  // a FIFO opened for both never waits
-    fs::remove(fifo);
-    close(fd);
-    return -1;
-}
-
 TEST_F(EndToEnd, FullDiskIsAFailure)
 {
     if (!fs::exists("/dev/full"))
@@ -563,8 +621,8 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
     ASSERT_EQ(mkfifo((folder / "a.inc").c_str(), 0600), 0);
     put("c.inc", "if\n");
     std::thread writer([this] {
-        const int fd = open_fifo_when_read(folder / "a.inc");
-        ASSERT_GE(fd, 0);
+        const int fd = open_fifo_when_read((folder / "a.inc").string());
+        ASSERT_GE(fd, 0) << "qconv did not open a.inc";
         fs::create_hard_link(folder / "c.inc", folder / "b.def");
         put("b.inc", "list\n");
         const std::string text = "list\n";
@@ -583,7 +641,7 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
 TEST_F(EndToEnd, ClosedStandardOutputIsNoFailure)
 {
     put("foo.inc", "list\n");
-    const auto result = qconv_in({.closed_pipe = true}, {"foo"});
+    const auto result = qconv_with({.closed_pipe = true}, {"foo"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(get("foo.def"), ".list\r\n");
@@ -618,7 +676,7 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
                     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
             }
             fs::permissions(folder / "d", fs::perms::none);
-            result = qconv_in({.unprivileged = true}, {"a", "d/b"});
+            result = qconv_with({.unprivileged = true}, {"a", "d/b"});
             fs::permissions(folder / "d", fs::perms::owner_all);
         } else {
             // A sanitizer's leak check cannot run under strace, which traces.
@@ -662,14 +720,227 @@ TEST_F(EndToEnd, AFileSizeLimitIsAFailedWrite)
     };
     for (const auto& c : cases) {
         reset({{"a.inc", c.input}});
-        const auto result = qconv_in({.file_size_limit = limit, .output_before = c.output_before}, {"a"});
+        const auto result = qconv_with({.file_size_limit = limit, .output_before = c.output_before}, {"a"});
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(get("a.inc"), c.input) << c.name;
         if (c.status == 0)
             EXPECT_EQ(get("a.def"), c.output) << c.name;
         else
-            EXPECT_LE(get("a.def").size(), static_cast<std::size_t>(limit)) << c.name;
+            EXPECT_FALSE(fs::exists(folder / "a.def")) << c.name;  // no cut output is left
+    }
+}
+
+TEST_F(EndToEnd, AWriteThatWritesNothingIsAFailedWrite)
+{
+    // strace makes write() return 0 without an error; no loop may wait for
+    // progress that never comes. strace resolves -P when it starts, so the
+    // output exists beforehand.
+    if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "no strace to inject the write with (Debian package strace)";
+        return;
+    }
+    struct zero_write_case {
+        const char* name;
+        std::vector<std::string> injection;
+        int status;
+        std::string err;
+        const char* output;  // null when none may be left
+    };
+    const zero_write_case cases[] = {
+        {"the output", {"-P", "x.def", "-e", "inject=write:retval=0"}, 3, "x.def: cannot write.\r\n", nullptr},
+        // standard output ends as a closed one does
+        {"standard output", {"-e", "inject=write:retval=0:when=1"}, 0, "", ".list\r\n"},
+    };
+    const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
+    for (const auto& c : cases) {
+        reset({{"x.inc", "list\n"}, {"x.def", "old\n"}});
+        // A sanitizer's leak check cannot run under strace, which traces.
+        std::vector<std::string> arguments{"ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0", "strace",
+                                           "-qqq", "-o", "/dev/null"};
+        arguments.insert(arguments.end(), c.injection.begin(), c.injection.end());
+        for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+            arguments.push_back(word);
+        arguments.insert(arguments.end(), {binary, "x"});
+        auto result = run_program_in({}, "env", arguments, folder.string());
+        if (result.err.starts_with("strace: "))  // how it resolved the path
+            result.err.erase(0, result.err.find('\n') + 1);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(get("x.inc"), "list\n") << c.name;
+        if (c.output != nullptr)
+            EXPECT_EQ(get("x.def"), c.output) << c.name;
+        else
+            EXPECT_FALSE(fs::exists(folder / "x.def")) << c.name;
+    }
+}
+
+TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
+{
+    // The second input is a FIFO: the signal comes while qconv waits on it,
+    // with much of the output written. The output converted before stays.
+    const std::string line = "LABEL equ H'1F' ; a comment\n";
+    const std::string converted = "LABEL =: 0x1F ; a comment\r\n";
+    std::string big;
+    std::size_t lines = 0;
+    for (; big.size() < (1u << 20); ++lines)
+        big += line;
+    struct signal_case {
+        const char* name;
+        int signal_number;
+        bool ignored;  // when the run begins, as under nohup
+    };
+    const signal_case cases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGINT", SIGINT, false},
+        {"SIGHUP", SIGHUP, false},
+        {"SIGTERM under nohup", SIGTERM, true},
+    };
+    for (const auto& c : cases) {
+        reset({{"a.inc", "list\n"}, {"b.def", "old\n"}});
+        ASSERT_EQ(mkfifo((folder / "b.inc").c_str(), 0600), 0);
+        const auto result = qconv_with(
+            {.fifo = "b.inc", .fifo_bytes = big, .held_signal = c.signal_number, .held_signal_ignored = c.ignored},
+            {"a", "b"});
+        EXPECT_EQ(result.status, c.ignored ? 0 : 128 + c.signal_number) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(get("a.def"), ".list\r\n") << c.name;
+        if (c.ignored)
+            EXPECT_EQ(get("b.def").size(), lines * converted.size()) << c.name;
+        else
+            EXPECT_FALSE(fs::exists(folder / "b.def")) << c.name;
+    }
+}
+
+TEST_F(EndToEnd, ANewOutputIsReadByNoMoreThanItsInput)
+{
+    // The input's read and write bits, and the owner's, less the umask; an
+    // output that exists keeps its own. As nobody too, whom permissions
+    // hold: the output of a read-only input can be written again.
+    struct mode_case {
+        fs::perms input;
+        int umask;
+        int existing_output;  // the mode of an output made before, or -1 for none
+        bool unprivileged;
+        fs::perms output;
+    };
+    using enum fs::perms;
+    const mode_case cases[] = {
+        {owner_read | owner_write, 022, -1, false, owner_read | owner_write},
+        {owner_read | group_read | others_read, 022, -1, false, owner_read | owner_write | group_read | others_read},
+        {owner_read | group_read | others_read, 022, -1, true, owner_read | owner_write | group_read | others_read},
+        {owner_read | owner_write | group_all | others_all, 002, -1, false,
+         owner_read | owner_write | group_read | group_write | others_read},
+        {owner_read | group_read | others_read, 077, -1, false, owner_read | owner_write},
+        {owner_read | owner_write, 022, 0644, false, owner_read | owner_write | group_read | others_read},
+    };
+    for (const auto& c : cases) {
+        const std::string row = std::to_string(static_cast<int>(c.input)) + " umask " + std::to_string(c.umask);
+        reset({{"m.inc", "list\n"}});
+        if (c.existing_output >= 0) {
+            put("m.def", "old\n");
+            fs::permissions(folder / "m.def", static_cast<fs::perms>(c.existing_output));
+        }
+        fs::permissions(folder / "m.inc", c.input);
+        if (c.unprivileged && geteuid() == 0) {
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        }
+        const run_setting run{.unprivileged = c.unprivileged, .umask = c.umask};
+        // Twice: the second run writes the output the first made.
+        for (int i = 0; i < 2; ++i) {
+            const auto result = qconv_with(run, {"m"});
+            EXPECT_EQ(result.status, 0) << row;
+            EXPECT_EQ(result.err, "") << row;
+        }
+        EXPECT_EQ(get("m.def"), ".list\r\n") << row;
+        EXPECT_EQ(fs::status(folder / "m.def").permissions(), c.output) << row;
+    }
+}
+
+TEST_F(EndToEnd, OnFuseAnOutputLinkedToAnInputIsRefused)
+{
+    // A FUSE pass-through that gives every name an inode number of its own,
+    // as mounts without stable inode numbers do, so that a hard-linked pair
+    // looks like two files; and one whose names also ignore case.
+    if (!fs::exists("/dev/fuse"))
+        GTEST_SKIP() << "no /dev/fuse: FUSE cannot be mounted here";
+    if (std::system("/usr/bin/python3 -c 'import fusepy' > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no fusepy for /usr/bin/python3 (Debian package python3-fusepy)";
+    if (std::system("fusermount -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no fusermount (Debian package fuse3)";
+    struct fuse_case {
+        const char* name;
+        bool fold_case;
+        file_map start;
+        const char* link;  // a hard link to x.inc made before the run, unless null
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        file_map after;
+    };
+    const fuse_case cases[] = {
+        {"output linked to its input",
+         false,
+         {{"x.inc", "list\n"}},
+         "x.def",
+         {"x"},
+         3,
+         "x.def: cannot overwrite input.\r\n",
+         {{"x.inc", "list\n"}, {"x.def", "list\n"}}},
+        {"output linked to a later input",
+         false,
+         {{"x.inc", "list\n"}, {"y.inc", "if\n"}},
+         "y.def",
+         {"y", "x"},
+         3,
+         "y.def: cannot overwrite input.\r\n",
+         {{"x.inc", "list\n"}, {"y.inc", "if\n"}, {"y.def", "list\n"}}},
+        {"input named in other case",
+         true,
+         {{"y.def", "list\n"}},
+         nullptr,
+         {"Y.DEF"},
+         3,
+         "Y.def: cannot overwrite input.\r\n",
+         {{"y.def", "list\n"}}},
+        {"nothing linked",
+         false,
+         {{"x.inc", "list\n"}},
+         nullptr,
+         {"x"},
+         0,
+         "",
+         {{"x.inc", "list\n"}, {"x.def", ".list\r\n"}}},
+    };
+    const fs::path source = folder / "source";
+    const fs::path mount = folder / "mount";
+    for (const auto& c : cases) {
+        reset();
+        fs::create_directories(source);
+        fs::create_directories(mount);
+        for (const auto& [name, bytes] : c.start)
+            put("source/" + name, bytes);
+        if (c.link != nullptr)
+            fs::create_hard_link(source / "x.inc", source / c.link);
+        const std::string mount_command = "/usr/bin/python3 " + std::string(QCONV_TEST_SUPPORT) +
+                                          "/fuse_passthrough.py " + (c.fold_case ? "--fold-case " : "") +
+                                          source.string() + " " + mount.string() + " &";
+        ASSERT_EQ(std::system(mount_command.c_str()), 0);
+        constexpr long fuse_super_magic = 0x65735546;
+        struct statfs mounted {};
+        for (int wait = 0; wait < 100 && (statfs(mount.c_str(), &mounted) != 0 || mounted.f_type != fuse_super_magic);
+             ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(mounted.f_type, fuse_super_magic) << "the FUSE pass-through did not mount";
+        const auto result = qconv_in("mount", c.arguments);
+        const std::string unmount = "fusermount -u " + mount.string();
+        EXPECT_EQ(std::system(unmount.c_str()), 0);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        file_map after;
+        for (const auto& [name, bytes] : files())
+            after[fs::path(name).filename().string()] = bytes;
+        EXPECT_EQ(after, c.after) << c.name;
     }
 }
 
@@ -682,7 +953,7 @@ TEST_F(EndToEnd, ReadErrorIsAFailure)
     const auto result = qconv({"foo"});
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "foo.inc: cannot read.\r\n");
-    EXPECT_EQ(get("foo.def"), "");
+    EXPECT_FALSE(fs::exists(folder / "foo.def"));  // no cut output is left
 }
 #endif
 

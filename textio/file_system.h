@@ -14,31 +14,49 @@ struct file_identity {
     friend auto operator<=>(const file_identity&, const file_identity&) = default;
 };
 
+// When a file was last changed, and how long it is: what may tell a file
+// whose identity the file system does not keep.
+struct file_stamp {
+    std::uint64_t size;
+    std::int64_t modified_ns;  // since the epoch
+    friend auto operator<=>(const file_stamp&, const file_stamp&) = default;
+};
+
 // What the driver needs to know of an open file.
 struct file_facts {
     file_identity identity;
-    bool regular;  // a file that truncating empties, not a device or a pipe
+    bool identified;  // a file with an identity: on Windows a disk file, not a device, pipe or console
+    bool regular;     // a file that truncating empties, not a device or a pipe
     bool empty;
+    unsigned permissions;  // its read and write bits (0666 at most); 0 on Windows
+    std::uint64_t links;   // the names it has
+    file_stamp stamp;
 };
 
 // Each returns a descriptor, or -1 when the file cannot be opened. A directory
 // cannot be opened for reading; the input's facts come with it. The output
 // is opened, or created, without truncating it: its identity is checked
-// first.
+// first. A new output may be read and written by whom the input may, and by
+// its owner, less the umask; one that exists keeps its mode.
 int sys_open_read(const char* name, file_facts& facts);
-int sys_open_output(const char* name);
+int sys_open_output(const char* name, const file_facts& input);
 
 // The facts of the file open on fd; false when they cannot be told.
 bool sys_facts(int fd, file_facts& facts);
 
-// What asking for the identity of a name found. Only a name that reaches no
+// True where the file system of the file open on fd need not give a file
+// the same identity under each of its names (FUSE), so that a file with
+// other names may be any file of that size and time.
+bool sys_identity_may_differ_by_name(int fd);
+
+// What asking for the facts of a name found. Only a name that reaches no
 // file (it does not exist, a directory on its way is none, its links loop,
 // it is too long) has none; any other failure, such as a folder that may
 // not be searched or an I/O error, hides a file that may still be there.
 enum class name_identity { found, no_file, unknown };
 
-// The identity of the file that name reaches, links followed.
-name_identity sys_identity_of_name(const char* name, file_identity& identity);
+// The facts of the file or folder that name reaches, links followed.
+name_identity sys_facts_of_name(const char* name, file_facts& facts);
 
 // Empties the regular file open on fd.
 bool sys_truncate(int fd);
@@ -46,15 +64,28 @@ bool sys_truncate(int fd);
 // Returns the bytes read, 0 at the end of the file, -1 on an error.
 long sys_read(int fd, void* buffer, std::size_t size);
 
-// Writes all of data; false on any error.
+// Writes all of data; false on any error, and on a write that writes nothing.
 bool sys_write_all(int fd, const void* data, std::size_t size);
 
 bool sys_close(int fd);
+
+// The output under way, from its creation or emptying until it is whole:
+// sys_output_begins names it and the file written, sys_output_done ends
+// that. Until then an interruption (SIGINT, SIGTERM or SIGHUP; Ctrl-C or a
+// closed console) removes it and ends the run as the interruption would,
+// and so does sys_remove_output after a failed conversion; each removes it
+// only where its name still is the regular file written, never anything
+// else. A name too long to hold is never removed.
+void sys_output_begins(const char* name, const file_identity& written);
+void sys_output_done();
+void sys_remove_output();
 
 // The standard streams' descriptors.
 inline constexpr int standard_output = 1;
 inline constexpr int standard_error = 2;
 
 // Standard streams in binary mode; a closed pipe and a file-size limit an
-// error of the write rather than the end of the process.
-void sys_prepare_standard_streams();
+// error of the write rather than the end of the process; the interruptions
+// that the run did not begin with ignored (as under nohup) remove the
+// output under way.
+void sys_prepare_process();

@@ -1,11 +1,17 @@
 // File operations on POSIX systems.
 #include "file_system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 // A 32-bit system opens no file past 2 GiB unless offsets are 64 bits wide.
 static_assert(sizeof(off_t) >= 8, "file_system_posix.cpp needs 64-bit file offsets: build with _FILE_OFFSET_BITS=64");
@@ -14,9 +20,48 @@ namespace {
 
 file_facts facts_of(const struct stat& st)
 {
+    constexpr std::int64_t ns_per_second = 1'000'000'000;
     return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+            true,
             S_ISREG(st.st_mode),
-            st.st_size == 0};
+            st.st_size == 0,
+            static_cast<unsigned>(st.st_mode) & 0666U,
+            static_cast<std::uint64_t>(st.st_nlink),
+            {static_cast<std::uint64_t>(st.st_size),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec) * ns_per_second + st.st_mtim.tv_nsec}};
+}
+
+// The output under way, for the signal handler: it reads only these, and
+// they are written only while output_armed is 0, so that a signal never
+// finds them half made.
+char output_path[256];
+file_identity output_written;
+volatile std::sig_atomic_t output_armed = 0;
+
+// Removes the output under way where its name is still the regular file
+// written (lstat: a link put in its place is not that file). Only
+// async-signal-safe calls: it also runs in the signal handler.
+void remove_output_under_way()
+{
+    if (output_armed == 0)
+        return;
+    struct stat st {};
+    if (lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) && facts_of(st).identity == output_written)
+        unlink(output_path);
+    output_armed = 0;
+}
+
+constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the output under way, then ends the process as the signal would
+// have without this handler.
+extern "C" void on_interruption(int signal_number)
+{
+    const int saved = errno;
+    remove_output_under_way();
+    static_cast<void>(std::signal(signal_number, SIG_DFL));
+    static_cast<void>(std::raise(signal_number));  // delivered once the handler returns
+    errno = saved;
 }
 
 }  // namespace
@@ -38,11 +83,13 @@ int sys_open_read(const char* name, file_facts& facts)
     return fd;
 }
 
-int sys_open_output(const char* name)
+int sys_open_output(const char* name, const file_facts& input)
 {
+    // The umask applies to the mode open() is given.
+    const auto mode = static_cast<mode_t>(input.permissions | 0600U);
     int fd;
     do
-        fd = open(name, O_WRONLY | O_CREAT, 0666);
+        fd = open(name, O_WRONLY | O_CREAT, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -56,7 +103,19 @@ bool sys_facts(int fd, file_facts& facts)
     return true;
 }
 
-name_identity sys_identity_of_name(const char* name, file_identity& identity)
+bool sys_identity_may_differ_by_name(int fd)
+{
+#ifdef __linux__
+    constexpr long fuse_super_magic = 0x65735546;
+    struct statfs fs {};
+    return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == fuse_super_magic;
+#else
+    static_cast<void>(fd);
+    return false;
+#endif
+}
+
+name_identity sys_facts_of_name(const char* name, file_facts& facts)
 {
     struct stat st {};
     int result;
@@ -64,7 +123,7 @@ name_identity sys_identity_of_name(const char* name, file_identity& identity)
         result = stat(name, &st);
     while (result != 0 && errno == EINTR);
     if (result == 0) {
-        identity = facts_of(st).identity;
+        facts = facts_of(st);
         return name_identity::found;
     }
     const bool reaches_none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
@@ -96,11 +155,10 @@ bool sys_write_all(int fd, const void* data, std::size_t size)
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)  // a write that makes no progress would be tried for ever
             return false;
-        }
         p += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -113,11 +171,46 @@ bool sys_close(int fd)
     return close(fd) == 0 || errno == EINTR;
 }
 
-void sys_prepare_standard_streams()
+void sys_output_begins(const char* name, const file_identity& written)
+{
+    output_armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof output_path)
+        return;
+    std::memcpy(output_path, name, length + 1);
+    output_written = written;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    output_armed = 1;
+}
+
+void sys_output_done()
+{
+    output_armed = 0;
+}
+
+void sys_remove_output()
+{
+    remove_output_under_way();
+}
+
+void sys_prepare_process()
 {
     // POSIX streams are binary already. A reader that went away, and a file
     // that reached the size limit, make the write fail instead of ending the
     // process (signal() fails only for a signal that does not exist).
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+
+    // One interruption at a time: the handler runs with all of them held.
+    struct sigaction action {};
+    action.sa_handler = on_interruption;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : interruptions)
+        sigaddset(&action.sa_mask, signal_number);
+    for (const int signal_number : interruptions) {
+        struct sigaction before {};
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            static_cast<void>(sigaction(signal_number, &action, nullptr));
+    }
 }

@@ -21,11 +21,12 @@ TEST(FileSystem, IdentityIsOfTheFileNotTheName)
     file_facts open_file{};
     ASSERT_TRUE(sys_facts(fd, open_file));
     EXPECT_EQ(open_file.identity, opened.identity);
-    file_identity named{};
-    ASSERT_EQ(sys_identity_of_name(path.c_str(), named), name_identity::found);
-    EXPECT_EQ(named, open_file.identity);
-    ASSERT_EQ(sys_identity_of_name(other.c_str(), named), name_identity::found);
-    EXPECT_NE(named, open_file.identity);
+    file_facts named{};
+    ASSERT_EQ(sys_facts_of_name(path.c_str(), named), name_identity::found);
+    EXPECT_EQ(named.identity, open_file.identity);
+    EXPECT_EQ(named.stamp, open_file.stamp);
+    ASSERT_EQ(sys_facts_of_name(other.c_str(), named), name_identity::found);
+    EXPECT_NE(named.identity, open_file.identity);
     EXPECT_TRUE(sys_close(fd));
 }
 
@@ -38,15 +39,15 @@ TEST(FileSystem, OnlyANameThatReachesNoFileHasNoIdentity)
         file + std::string(300, 'n'),  // too long for a name
     };
     for (const std::string& name : names) {
-        file_identity identity{};
-        EXPECT_EQ(sys_identity_of_name(name.c_str(), identity), name_identity::no_file) << name;
+        file_facts facts{};
+        EXPECT_EQ(sys_facts_of_name(name.c_str(), facts), name_identity::no_file) << name;
     }
 }
 
 TEST(FileSystem, OutputIsEmptiedOnlyWhenTruncated)
 {
     const std::string path = make_scratch_file("old content");
-    const int fd = sys_open_output(path.c_str());
+    const int fd = sys_open_output(path.c_str(), {});
     ASSERT_GE(fd, 0);
     EXPECT_EQ(read_whole_file(path), "old content");
     ASSERT_TRUE(sys_truncate(fd));
@@ -64,7 +65,7 @@ TEST(FileSystem, DirectoryIsNotAnInput)
 #ifndef _WIN32
 TEST(FileSystem, FullDiskIsAFailedWrite)
 {
-    const int fd = sys_open_output("/dev/full");
+    const int fd = sys_open_output("/dev/full", {});
     ASSERT_GE(fd, 0);
     file_facts facts{};
     ASSERT_TRUE(sys_facts(fd, facts));

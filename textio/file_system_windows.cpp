@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +20,64 @@ bool file_information(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
 file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info)
 {
     return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+file_facts facts_of(const BY_HANDLE_FILE_INFORMATION& info, bool disk_file)
+{
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::uint64_t written =
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return {identity_of(info),
+            true,
+            disk_file && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+            size == 0,
+            0,
+            info.nNumberOfLinks,
+            {size, static_cast<std::int64_t>(written)}};  // in 100 ns since 1601: compared, never shown
+}
+
+// The output under way, for the console handler, which runs on a thread of
+// its own: the lock keeps it from seeing the output half named.
+SRWLOCK output_lock = SRWLOCK_INIT;
+char output_path[MAX_PATH];
+file_identity output_written;
+bool output_armed = false;
+
+// Removes the output under way where its name is still the file written. The
+// output is open with FILE_SHARE_DELETE, so that it can go while it is being
+// written; it is gone once its last handle is closed. Called with the lock held.
+void remove_output_under_way()
+{
+    if (!output_armed)
+        return;
+    output_armed = false;
+    const HANDLE handle = CreateFileA(output_path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool same = file_information(handle, info) && GetFileType(handle) == FILE_TYPE_DISK &&
+                      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                      identity_of(info) == output_written;
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (same)
+        DeleteFileA(output_path);
+}
+
+// Ctrl-C, Ctrl-Break and a closed console remove the output under way; the
+// lock stays held, so that no other output begins before the process ends,
+// and the next handler, the system's, ends it.
+BOOL WINAPI on_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+        AcquireSRWLockExclusive(&output_lock);
+        remove_output_under_way();
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }
 
 }  // namespace
@@ -36,24 +95,44 @@ int sys_open_read(const char* name, file_facts& facts)
     return fd;
 }
 
-int sys_open_output(const char* name)
+int sys_open_output(const char* name, const file_facts&)
 {
-    return _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    // As _open with _O_CREAT would, but shared for deletion, so that an
+    // interruption can remove the output while it is open.
+    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);  // binary: no _O_TEXT
+    if (fd < 0)
+        CloseHandle(handle);
+    return fd;
 }
 
 bool sys_facts(int fd, file_facts& facts)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    // A device, a pipe or a console has no identity to compare: it is no
+    // input of the run, and writing it destroys nothing.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        facts = {{}, false, false, true, 0, 1, {}};
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file_information(handle, info))
         return false;
-    facts = {identity_of(info),
-             GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
-             info.nFileSizeHigh == 0 && info.nFileSizeLow == 0};
+    facts = facts_of(info, true);
     return true;
 }
 
-name_identity sys_identity_of_name(const char* name, file_identity& identity)
+bool sys_identity_may_differ_by_name(int)
+{
+    return false;
+}
+
+name_identity sys_facts_of_name(const char* name, file_facts& facts)
 {
     // Asks for no access at all, so that it opens whatever the file's own
     // sharing allows; backup semantics let it open a directory too.
@@ -76,10 +155,11 @@ name_identity sys_identity_of_name(const char* name, file_identity& identity)
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool found = file_information(handle, info);
+    const bool disk_file = GetFileType(handle) == FILE_TYPE_DISK;
     CloseHandle(handle);
     if (!found)
         return name_identity::unknown;
-    identity = identity_of(info);
+    facts = facts_of(info, disk_file);
     return name_identity::found;
 }
 
@@ -100,7 +180,7 @@ bool sys_write_all(int fd, const void* data, std::size_t size)
     while (size > 0) {
         const unsigned int count = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
         const int n = _write(fd, p, count);
-        if (n <= 0)
+        if (n <= 0)  // a write that makes no progress would be tried for ever
             return false;
         p += n;
         size -= static_cast<std::size_t>(n);
@@ -113,10 +193,37 @@ bool sys_close(int fd)
     return _close(fd) == 0;
 }
 
-void sys_prepare_standard_streams()
+void sys_output_begins(const char* name, const file_identity& written)
+{
+    AcquireSRWLockExclusive(&output_lock);
+    const std::size_t length = std::strlen(name);
+    output_armed = length < sizeof output_path;
+    if (output_armed) {
+        std::memcpy(output_path, name, length + 1);
+        output_written = written;
+    }
+    ReleaseSRWLockExclusive(&output_lock);
+}
+
+void sys_output_done()
+{
+    AcquireSRWLockExclusive(&output_lock);
+    output_armed = false;
+    ReleaseSRWLockExclusive(&output_lock);
+}
+
+void sys_remove_output()
+{
+    AcquireSRWLockExclusive(&output_lock);
+    remove_output_under_way();
+    ReleaseSRWLockExclusive(&output_lock);
+}
+
+void sys_prepare_process()
 {
     // The C runtime would turn LF into CR LF itself, and stop reading at 0x1A.
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 }

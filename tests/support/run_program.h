@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 struct program_result {
     int status;
     std::string out;  // standard output, byte for byte
@@ -29,8 +33,24 @@ struct run_setting {
     long file_size_limit = 0;       // bytes a file may reach, as ulimit -f sets it; 0 for none
     std::size_t output_before = 0;  // bytes that standard output holds already; out gives only what follows
     bool unprivileged = false;      // as root, run as the user nobody, whom permissions hold
-    std::string runner{};           // put in front of the program, as for run_program
+    int umask = -1;                 // the run's umask; the test's own when negative
+    // A FIFO in the folder that the run reads: once the run has opened it,
+    // fifo_bytes are written to it and held_signal (unless 0) is sent, while
+    // the run waits for more, before the FIFO is closed.
+    std::string fifo{};
+    std::string fifo_bytes{};
+    int held_signal = 0;
+    bool held_signal_ignored = false;  // ignored when the run begins, as under nohup
+    std::string runner{};              // put in front of the program, as for run_program
 };
+
+// Opens the FIFO at path for writing once a reader has it open. A run that
+// never opens it must not hang the test: after a minute, or as soon as the
+// process reader (unless 0) has ended, it gives up and returns -1. Then it
+// opens the FIFO for reading and writing, which never waits and lets a reader
+// that came just then go on, and removes its name, so that a later reader
+// finds no file.
+int open_fifo_when_read(const std::string& path, pid_t reader = 0);
 
 // As run_program, in that environment.
 program_result run_program_in(const run_setting& setting, const std::string& program,

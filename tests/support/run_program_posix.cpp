@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +35,34 @@ bool prepare_child(const run_setting& setting, int& out)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return false;
     }
+    if (setting.umask >= 0)
+        umask(static_cast<mode_t>(setting.umask));
+    if (setting.held_signal != 0)
+        signal(setting.held_signal, setting.held_signal_ignored ? SIG_IGN : SIG_DFL);
     if (setting.unprivileged && geteuid() == 0)
         return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
     return true;
+}
+
+// Writes the setting's bytes to its FIFO once the child has opened it, and
+// sends the signal while the child waits for more.
+void feed_fifo(const run_setting& setting, const std::string& folder, pid_t child)
+{
+    const int fd = open_fifo_when_read(folder + "/" + setting.fifo, child);
+    if (fd < 0)
+        return;
+    // A child that has ended must not end this process with SIGPIPE.
+    const auto before = signal(SIGPIPE, SIG_IGN);
+    for (std::size_t done = 0; done < setting.fifo_bytes.size();) {
+        const ssize_t n = write(fd, setting.fifo_bytes.data() + done, setting.fifo_bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    signal(SIGPIPE, before);
+    if (setting.held_signal != 0)
+        kill(child, setting.held_signal);
+    close(fd);
 }
 
 program_result run(const std::string& runner, const std::string& program, const std::vector<std::string>& arguments,
@@ -64,6 +90,8 @@ program_result run(const std::string& runner, const std::string& program, const 
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    if (child > 0 && !setting.fifo.empty())
+        feed_fifo(setting, folder, child);
     int status = 0;
     struct rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
@@ -73,6 +101,28 @@ program_result run(const std::string& runner, const std::string& program, const 
 }
 
 }  // namespace
+
+int open_fifo_when_read(const std::string& path, pid_t reader)
+{
+    const auto reader_ended = [reader] {
+        siginfo_t info{};
+        return reader > 0 && waitid(P_PID, static_cast<id_t>(reader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == reader;
+    };
+    for (int tries = 0; tries < 3000 && !reader_ended(); ++tries) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // fails at once while no one reads
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        usleep(20000);
+    }
+    const int fd = open(path.c_str(), O_RDWR);  // opened for both, a FIFO never waits
+    unlink(path.c_str());
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
 
 std::vector<std::string> runner_words(const std::string& runner)
 {
