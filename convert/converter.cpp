@@ -1,10 +1,11 @@
-// The read-convert-write loop over chunks of input: plain lines go straight
-// from the input buffer to the output buffer; the others are read by the
-// text-stream rules first.
+// The read-convert-write loop over chunks of input: plain lines go from the
+// input buffer through the passes (lines.h) to the output buffer; the others
+// are read by the text-stream rules first.
 #include "converter.h"
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 void converter::start(case_mode mode, byte_sink& sink)
 {
@@ -15,7 +16,6 @@ void converter::start(case_mode mode, byte_sink& sink)
     in_piece_ = false;
     begin_ = 0;
     end_ = 0;
-    classified_ = 0;
     used_ = 0;
 }
 
@@ -23,13 +23,10 @@ std::span<char> converter::space()
 {
     // What is left unconverted, at most a piece and a CR (a line waiting for
     // its end), moves to the front: each chunk is read into the same memory.
-    static_assert(piece_size + 1 + chunk_size <= marked_bytes_max,
-                  "converter: the input buffer holds a line waiting for its end and the next chunk");
     if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        classified_ = 0;
     }
     return {input_ + end_, chunk_size};
 }
@@ -39,18 +36,8 @@ void converter::convert(std::size_t size)
     if (ended_)
         return;
     end_ += size;
-    classify_input();
-    convert_input(false);
-}
-
-// Classifies what is new in the input, and what has moved. The NUL bytes
-// past the end are classified too: the walk reads their marks. The block
-// that held the old end is classified again.
-void converter::classify_input()
-{
     std::memset(input_ + end_, 0, 2 * vec::width);
-    classify(input_, classified_ / vec::width * vec::width, end_ + vec::width, input_marks_);
-    classified_ = end_;
+    convert_input(false);
 }
 
 void converter::convert(std::span<const char> bytes)
@@ -66,8 +53,7 @@ void converter::convert(std::span<const char> bytes)
 
 void converter::finish()
 {
-    if (!ended_ && classified_ != end_)
-        classify_input();  // what was left has moved since
+    std::memset(input_ + end_, 0, 2 * vec::width);  // what was left may have moved since
     convert_input(true);
     if (line_open_) {
         std::memcpy(output_ + used_, line_end.data(), line_end.size());
@@ -114,40 +100,42 @@ void converter::convert_input(bool input_ended)
         }
         if (begin_ == end_)
             return;
-        char* const out = output_ + used_;
-        const walk_end walked = convert_lines({input_, input_marks_, mode_, piece_size - 1}, begin_, end_, input_ended,
-                                              {out, output_ + chunk_size});
-        if (walked.out != out)
-            line_open_ = false;  // a line has ended
-        used_ = static_cast<std::size_t>(walked.out - output_);
-        begin_ = walked.at;
-        switch (walked.why) {
-        case walk_end::reason::text_ended:
-            return;
-        case walk_end::reason::output_full:
+        if (used_ >= chunk_size)
             hand_on();
+        char* const out = output_ + used_;
+        const block_end done = convert_block({input_, begin_, end_, input_ended, piece_size - 1, mode_}, work_, out);
+        if (done.out != out)
+            line_open_ = false;  // a line has ended
+        used_ = static_cast<std::size_t>(done.out - output_);
+        begin_ = done.at;
+        switch (done.why) {
+        case block_end::reason::text_ended:
+            return;
+        case block_end::reason::block_full:
             break;
-        case walk_end::reason::reading_rules:
+        case block_end::reason::reading_rules:
             pieces_.start();
             in_piece_ = true;
             break;
-        case walk_end::reason::input_ended:
+        case block_end::reason::input_ended:
             ended_ = true;
             break;
         }
     }
 }
 
-// A piece that the reading rules gave is a plain line of its own.
+// A piece that the reading rules gave is a plain line of its own, which a
+// block takes whole: anything else would lose it.
 void converter::convert_piece()
 {
     if (used_ >= chunk_size)
         hand_on();
     const std::size_t length = pieces_.length();
-    classify(pieces_.text(), 0, length + 1 + vec::width, piece_marks_);
-    const walk_end walked = convert_lines({pieces_.text(), piece_marks_, mode_, piece_size}, 0, length + 1, true,
-                                          {output_ + used_, output_ + chunk_size});
-    used_ = static_cast<std::size_t>(walked.out - output_);
+    const block_end done =
+        convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_}, work_, output_ + used_);
+    if (done.why != block_end::reason::text_ended || done.at != length + 1)
+        throw std::logic_error("converter: a piece of a line was not converted whole");
+    used_ = static_cast<std::size_t>(done.out - output_);
     line_open_ = !pieces_.ends_line();
     if (line_open_)
         used_ -= line_end.size();  // the line goes on in the next piece

@@ -2,9 +2,8 @@
 // bytes out to a sink. It knows no files.
 #pragma once
 
-#include "classify.h"
-#include "convert_lines.h"
 #include "lexical.h"
+#include "lines.h"
 #include "reading_rules.h"
 #include "vector.h"
 
@@ -48,12 +47,13 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    void classify_input();
     void convert_input(bool input_ended);
     void convert_piece();
     void hand_on();
 
-    static constexpr std::size_t output_size = chunk_size + converted_room(piece_size) + check_stretch;
+    // Room for a line waiting for its end, the next chunk, and what the
+    // passes read past them.
+    static constexpr std::size_t input_size = piece_size + 1 + chunk_size + 2 * vec::width;
 
     case_mode mode_ = case_mode::folded;
     byte_sink* sink_ = nullptr;
@@ -62,14 +62,13 @@ private:
     bool in_piece_ = false;   // the read under way is with pieces_
     std::size_t begin_ = 0;   // input_[begin_, end_) is still to be converted
     std::size_t end_ = 0;
-    std::size_t classified_ = 0;  // input_marks_ hold the bytes before this
-    std::size_t used_ = 0;        // output_ bytes not yet handed to the sink
+    std::size_t used_ = 0;  // output_ bytes not yet handed to the sink
 
-    // What is left of earlier chunks, the next chunk, and the NUL bytes
-    // that the classifier and the walk read past them.
-    alignas(64) char input_[marked_bytes_max + 2 * vec::width]{};
-    text_marks input_marks_{};
+    // What is left of earlier chunks, the next chunk, and the NUL bytes that
+    // the passes read past them; the keyword pass's output of a block; the
+    // output not yet handed on, and a block.
+    alignas(64) char input_[input_size]{};
     piece_reader pieces_;
-    text_marks piece_marks_{};
-    alignas(64) char output_[output_size]{};
+    alignas(64) char work_[block_room]{};
+    alignas(64) char output_[chunk_size + block_room]{};
 };

@@ -1,6 +1,7 @@
 // Input bytes to output bytes: the reading rules, pieces of long lines, and
 // chunks of any size.
 #include "converter.h"
+#include "reading_rules.h"
 
 #include "fuzz/reference_conversion.h"
 #include "fuzz/string_conversion.h"
@@ -37,8 +38,8 @@ struct reading_case {
     std::string expected;
 };
 
-const std::string x65534(65534, 'x');
-const std::string x65535(65535, 'x');
+const std::string x65534(piece_size - 1, 'x');
+const std::string x65535(piece_size, 'x');
 
 const reading_case reading_cases[] = {
     {"lf and cr lf read alike", "ab\r\ncd\n", "ab\r\ncd\r\n"},
@@ -141,7 +142,7 @@ TEST(Converter, LinesOfManyPiecesAgreeWithTheReference)
 {
     // Lines longer than the fuzzer's inputs: a stop byte just before, at and
     // just after the end of the first and the second piece.
-    constexpr std::size_t piece = 65535;
+    constexpr std::size_t piece = piece_size;
     std::string code;
     while (code.size() < 3 * piece + 100)
         code += "x EQU H'1' if ";

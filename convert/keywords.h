@@ -1,11 +1,12 @@
-// The keyword rule: the words of the source dialect that the target spells
-// otherwise, how a word is looked up among them, and how the walk replaces
-// one; and the range rule of a __badram line.
+// The keyword pass: the words of the source dialect that the target spells
+// otherwise, and how the pass replaces them in one line; and the range rule
+// of a __badram line.
 #pragma once
 
-#include "classify.h"
+#include "finders.h"
 #include "lexical.h"
 #include "table_checks.h"
+#include "vector.h"
 
 #include <algorithm>
 #include <array>
@@ -48,47 +49,47 @@ inline constexpr keyword_row keyword_table[] = {
 inline constexpr char range_dash = '-';
 inline constexpr char range_separator = ':';
 
-constexpr bool is_range_dash(unsigned char byte)
+// Words: letters (A to Z, a to z, "_", "$" and ".") begin one, digits may go
+// on with it. The code part, where words are replaced, ends at the line's
+// first ";" or 0x80, by the seven bits.
+constexpr bool is_letter(unsigned char byte)
 {
-    return seven_bits(byte) == range_dash;
+    const unsigned char c = fold(seven_bits(byte));
+    return (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c == '.';
 }
-static_assert(is_printable(range_dash) && is_printable(range_separator) && range_dash != range_separator &&
-                  !is_identifier_char(range_dash) && !is_identifier_char(range_separator) &&
-                  range_dash != comment_start && range_separator != comment_start,
-              "range rule: the dash and the separator are two printable characters, neither an identifier's nor "
-              "\";\", so that rewriting one as the other moves no word and no end of the code part");
+constexpr bool is_identifier_char(unsigned char byte)
+{
+    return is_letter(byte) || (seven_bits(byte) >= '0' && seven_bits(byte) <= '9');
+}
+inline constexpr char comment_start = ';';
+constexpr bool ends_code(unsigned char byte)
+{
+    return seven_bits(byte) == comment_start || seven_bits(byte) == '\0';
+}
 
 // ---- What the table may hold, row by row ----------------------------------
 
-// A word is compared with a key as one number of eight bytes, and a
-// replacement is stored in one go of eight bytes.
-inline constexpr std::size_t keyword_bytes = sizeof(packed_chars);
+// A word is compared with a key eight characters at a time, and a
+// replacement is stored in one go of longest_text bytes.
+inline constexpr std::size_t longest_text = 32;
 
 constexpr bool is_identifier(std::string_view text)
 {
     return !text.empty() && is_letter(static_cast<unsigned char>(text[0])) && std::ranges::all_of(text, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte == seven_bits(byte) && is_identifier_char(byte);
+        return static_cast<unsigned char>(c) < 0x80 && is_identifier_char(static_cast<unsigned char>(c));
     });
-}
-constexpr bool holds_no_upper_case(std::string_view text)
-{
-    return std::ranges::none_of(text, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 template <auto Key, std::size_t Row>
 struct keyword_row_check {
     static constexpr std::string_view key = keyword_table[Row].key;
     static constexpr std::string_view replacement = keyword_table[Row].replacement;
-    static_assert(holds_no_upper_case(key),
+    static_assert(std::ranges::none_of(key, [](char c) { return c >= 'A' && c <= 'Z'; }),
                   "keyword_table: a key is written in lower case; its upper-case row is derived");
     static_assert(is_identifier(key), "keyword_table: a key is one identifier, so that a word can be it: it begins "
                                       "with a letter, '_', '$' or '.' and goes on with those and digits");
-    static_assert(key.size() <= keyword_bytes, "keyword_table: a key has at most 8 characters: a word is compared "
-                                               "with the keys as one number of eight bytes");
-    static_assert(!replacement.empty() && replacement.size() <= keyword_bytes,
-                  "keyword_table: a replacement has 1 to 8 characters: it is stored in one go of eight bytes, and "
-                  "a directive needs a character after it in the line as it was written");
+    static_assert(key.size() <= longest_text && replacement.size() <= longest_text,
+                  "keyword_table: a key and a replacement have at most 32 characters each");
     static_assert(is_printable(replacement), "keyword_table: a replacement holds printable characters only");
     static_assert(!holds(replacement, range_dash),
                   "keyword_table: a replacement holds no range dash '-': the range rule rewrites the code part as "
@@ -99,48 +100,96 @@ static_assert(all_rows_hold<keyword_row_check, keyword_table>(), "keyword_table:
 
 // ---- What follows from the table --------------------------------------------
 
-// The rows in both cases: the rows as written, then each in upper case.
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
-inline constexpr std::size_t keyword_count = 2 * keyword_rows;
+inline constexpr std::size_t keyword_count = 2 * keyword_rows;  // the rows, then each in upper case
+inline constexpr std::size_t longest_key = [] {
+    std::size_t longest = 0;
+    for (const keyword_row& row : keyword_table)
+        longest = std::max(longest, std::string_view(row.key).size());
+    return longest;
+}();
 
-// A keyword as the walk uses it: its target form padded to eight bytes.
+// Eight characters of a word as one number, a byte each in the order of the
+// text. On identifier characters, setting every byte's case bit folds:
+// letters take lower case, digits, "$" and "." have the bit already, and "_"
+// becomes DEL, which no other identifier character becomes.
+using packed_chars = std::uint64_t;
+inline constexpr std::size_t packed_size = sizeof(packed_chars);
+inline constexpr auto packed_masks = [] {
+    std::array<packed_chars, packed_size + 1> masks{};
+    for (std::size_t count = 0; count < packed_size; ++count)
+        masks[count] = (packed_chars{1} << (8 * count)) - 1;
+    masks[packed_size] = ~packed_chars{0};
+    return masks;
+}();
+// The case bits that folding sets: in every byte, or none.
+constexpr packed_chars case_bits_of(case_mode mode)
+{
+    return mode == case_mode::folded ? 0x2020202020202020 : 0;
+}
+// The first count characters of bytes as they are compared.
+constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed_chars case_bits)
+{
+    return ((bytes & 0x7F7F7F7F7F7F7F7F) | case_bits) & packed_masks[std::min(count, packed_size)];
+}
+
+// A keyword as the pass compares and writes it, in one case mode.
 struct keyword {
-    char replacement[keyword_bytes];
-    std::size_t length;
-    std::ptrdiff_t growth;  // replacement length less key length
-    bool rewrites_ranges;
+    std::array<packed_chars, longest_text / packed_size> key{};  // packed_form of each eight characters
+    std::size_t length = 0;
+    char replacement[longest_text]{};
+    std::size_t written = 0;
+    bool rewrites_ranges = false;
 };
 
-namespace keyword_lookup {
-inline constexpr auto keywords = [] {
-    std::array<keyword, keyword_count> result{};
-    for (std::size_t pair = 0; pair < keyword_count; ++pair) {
-        const keyword_row& row = keyword_table[pair % keyword_rows];
-        const std::string_view replacement = row.replacement;
-        for (std::size_t i = 0; i < replacement.size(); ++i)
-            result[pair].replacement[i] = in_case_of_pair(pair, keyword_rows, replacement[i]);
-        result[pair].length = replacement.size();
-        result[pair].growth = static_cast<std::ptrdiff_t>(replacement.size()) -
-                              static_cast<std::ptrdiff_t>(std::string_view(row.key).size());
-        result[pair].rewrites_ranges = row.rewrites_ranges;
+// The keywords of each length in table order, the pairs that an earlier
+// one always matches before left out: keywords[first[n], first[n + 1]) are
+// those of length n.
+struct keyword_index {
+    std::array<keyword, keyword_count> keywords{};
+    std::array<std::size_t, longest_text + 2> first{};
+    packed_chars case_bits = 0;  // case_bits_of its mode
+};
+
+constexpr keyword_index index_keywords(case_mode mode)
+{
+    keyword_index index;
+    index.case_bits = case_bits_of(mode);
+    std::size_t count = 0;
+    for (std::size_t length = 0; length <= longest_text; ++length) {
+        index.first[length] = count;
+        for (std::size_t pair = 0; pair < keyword_count; ++pair) {
+            const keyword_row& row = keyword_table[pair % keyword_rows];
+            const std::string_view key = row.key;
+            if (key.size() != length)
+                continue;
+            keyword entry;
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, key[i]));
+                entry.key[i / packed_size] |= packed_chars{c} << (8 * (i % packed_size));
+            }
+            for (std::size_t i = 0; i < entry.key.size(); ++i)
+                entry.key[i] =
+                    packed_form(entry.key[i], length - std::min(length, i * packed_size), case_bits_of(mode));
+            entry.length = length;
+            const std::string_view replacement = row.replacement;
+            for (std::size_t i = 0; i < replacement.size(); ++i)
+                entry.replacement[i] = in_case_of_pair(pair, keyword_rows, replacement[i]);
+            entry.written = replacement.size();
+            entry.rewrites_ranges = row.rewrites_ranges;
+            if (std::none_of(&index.keywords[index.first[length]], &index.keywords[count],
+                             [&entry](const keyword& earlier) { return earlier.key == entry.key; }))
+                index.keywords[count++] = entry;
+        }
     }
-    return result;
-}();
-}  // namespace keyword_lookup
+    index.first[longest_text + 1] = count;
+    return index;
+}
+inline constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
+inline constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
 
-inline constexpr auto key_lengths = [] {
-    std::array<std::size_t, keyword_rows> lengths{};
-    for (std::size_t row = 0; row < keyword_rows; ++row)
-        lengths[row] = std::string_view(keyword_table[row].key).size();
-    return lengths;
-}();
-inline constexpr std::size_t shortest_keyword = std::ranges::min(key_lengths);
-inline constexpr std::size_t longest_keyword = std::ranges::max(key_lengths);
-
-// The most a keyword lengthens its word, and the most it lengthens a line
-// for each of its bytes: words of a key's length, one character apart.
-inline constexpr std::size_t longest_growth = static_cast<std::size_t>(
-    std::max(std::ranges::max(keyword_lookup::keywords, {}, &keyword::growth).growth, std::ptrdiff_t{0}));
+// The most a line grows per byte: words of a key's length, one character
+// apart, each replaced by the longest replacement its length has.
 struct growth_rate {
     std::size_t added;
     std::size_t per_bytes;
@@ -156,173 +205,205 @@ inline constexpr growth_rate keyword_growth_rate = [] {
     return fastest;
 }();
 
-// The first letters of the keys: only a word that begins with one is looked up.
-inline constexpr char_set key_letters = [] {
-    char_set set;
-    for (const keyword_row& row : keyword_table) {
-        const auto letter = static_cast<unsigned char>(row.key[0]);
-        set.has[letter] = true;
-        set.has[static_cast<unsigned char>(upper_case(row.key[0]))] = true;
-    }
-    return set;
-}();
-constexpr bool is_key_letter(unsigned char byte)
-{
-    return in_set(key_letters, byte);
-}
-inline vec::block key_letter_bytes(vec::block seven)
-{
-    return in_set<key_letters>(seven);
-}
-
-// ---- The lookup -------------------------------------------------------------
-
-// A word is packed into a number, a byte a character in the order of the
-// text, and the number hashed to a slot that holds the one key it can be:
-// a multiplier is searched for with which no two keys share a slot. With
-// more slots than the square of the keys over four, one in a few tries does.
-namespace keyword_lookup {
-
-inline constexpr int slot_bits = std::max(6, static_cast<int>(std::bit_width(keyword_count* keyword_count / 4)));
-inline constexpr std::size_t slot_count = std::size_t{1} << slot_bits;
-inline constexpr packed_chars no_key = ~packed_chars{0};  // no word has a byte past 0x7F
-inline constexpr int tries = 256;
-
-constexpr packed_chars key_of(std::size_t pair, case_mode mode)
-{
-    const std::string_view key = keyword_table[pair % keyword_rows].key;
-    packed_chars word = 0;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        word |= packed_chars{static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, key[i]))} << (8 * i);
-    return mode == case_mode::exact ? word : fold_word_packed(word);
-}
-
-constexpr std::size_t slot_of(packed_chars word, std::uint64_t multiplier)
-{
-    return static_cast<std::size_t>((word * multiplier) >> (64 - slot_bits));
-}
-
-struct slots {
-    bool found = false;
-    std::uint64_t multiplier = 0;
-    std::array<packed_chars, slot_count> key{};
-    std::array<std::uint8_t, slot_count> pair{};
+// The first characters of the keys, with the case bit set as words are
+// folded: only a word that begins with one is looked up.
+struct char_list {
+    std::array<unsigned char, keyword_rows> chars{};
+    std::size_t count = 0;
 };
-static_assert(keyword_count <= 256, "keyword_table: a slot holds the number of its row in one byte");
-
-// A key that compares as an earlier one does can never be the first match
-// and takes no slot.
-constexpr slots make_slots(case_mode mode)
-{
-    std::uint64_t multiplier = 0x9E3779B97F4A7C15;
-    for (int attempt = 0; attempt < tries; ++attempt, multiplier += 0x6A09E667F3BCC90A) {
-        slots table;
-        table.multiplier = multiplier | 1;
-        table.key.fill(no_key);
-        bool clash = false;
-        for (std::size_t pair = 0; pair < keyword_count && !clash; ++pair) {
-            const packed_chars form = key_of(pair, mode);
-            const std::size_t slot = slot_of(form, table.multiplier);
-            if (table.key[slot] == form)
-                continue;
-            clash = table.key[slot] != no_key;
-            table.key[slot] = form;
-            table.pair[slot] = static_cast<std::uint8_t>(pair);
-        }
-        if (!clash) {
-            table.found = true;
-            return table;
-        }
+inline constexpr char_list key_starts = [] {
+    char_list starts;
+    for (const keyword_row& row : keyword_table) {
+        const auto c = static_cast<unsigned char>(row.key[0] | 0x20);
+        if (std::find(starts.chars.begin(), starts.chars.begin() + starts.count, c) ==
+            starts.chars.begin() + starts.count)
+            starts.chars[starts.count++] = c;
     }
-    return {};
-}
-
-inline constexpr slots folded_slots = make_slots(case_mode::folded);
-inline constexpr slots exact_slots = make_slots(case_mode::exact);
-static_assert(folded_slots.found && exact_slots.found,
-              "keyword_table: no multiplier that the search tried gives every key a slot of its own; give the hash "
-              "more slots (slot_bits)");
-
-// Words are measured in 64 bits of marks: 64 characters at most.
-inline constexpr std::size_t longest_word = 64;
-
-// For each word length, the mask of its bytes, each cut to seven bits; no
-// bytes for a length that no key has, so that such a word matches none.
-inline constexpr auto word_masks = [] {
-    std::array<packed_chars, longest_word + 1> masks{};
-    for (std::size_t length = shortest_keyword; length <= longest_keyword; ++length)
-        masks[length] = seven_bits_packed(~packed_chars{0} >> (64 - 8 * length));
-    return masks;
+    return starts;
 }();
-static_assert(std::ranges::none_of(folded_slots.key, [](packed_chars key) { return key == fold_word_packed(0); }) &&
-                  std::ranges::none_of(exact_slots.key, [](packed_chars key) { return key == 0; }),
-              "keyword_table: no key compares as a word without bytes, which a word of a length no key has becomes");
 
-}  // namespace keyword_lookup
+// ---- The pass -------------------------------------------------------------
 
-// The first keyword that the word of length characters at text matches, or
-// null. text has eight readable bytes; length is at most longest_word. No
-// branch tests the length, which varies from word to word.
-[[gnu::always_inline]] inline const keyword* find_keyword(const char* text, std::size_t length, case_mode mode)
-{
-    using namespace keyword_lookup;
-    packed_chars word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, text, sizeof word);
-    } else {
-        for (std::size_t i = 0; i < keyword_bytes; ++i)
-            word |= packed_chars{static_cast<unsigned char>(text[i])} << (8 * i);
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+// What the pass looks for in a block: identifier characters, the end of the
+// code part, and the characters with which a key begins.
+struct identifier_test {
+    static constexpr bool holds(unsigned char byte) { return is_identifier_char(byte); }
+    block in(const block& bytes) const
+    {
+        const block c = bytes & seven;
+        return in_range(c | case_bit, letters) | in_range(c, digits) | equal(c, underscore) | equal(c, dollar) |
+               equal(c, dot);
     }
-    word &= word_masks[length];
-    const slots& table = mode == case_mode::exact ? exact_slots : folded_slots;
-    if (mode == case_mode::folded)
-        word = fold_word_packed(word);
-    const std::size_t slot = slot_of(word, table.multiplier);
-    return table.key[slot] == word ? &keywords[table.pair[slot]] : nullptr;
+    block seven = splat<0x7F>(), case_bit = splat<0x20>();
+    block underscore = splat<'_'>(), dollar = splat<'$'>(), dot = splat<'.'>();
+    range<'a', 'z'> letters;
+    range<'0', '9'> digits;
+};
+struct code_end_test {
+    static constexpr bool holds(unsigned char byte) { return ends_code(byte); }
+    block in(const block& bytes) const
+    {
+        const block c = bytes & seven;
+        return equal(c, comment) | equal(c, nul);
+    }
+    block seven = splat<0x7F>(), comment = splat<comment_start>(), nul = splat<'\0'>();
+};
+struct key_start_test {
+    static constexpr bool holds(unsigned char byte)
+    {
+        const auto c = static_cast<unsigned char>(seven_bits(byte) | 0x20);
+        return std::find(key_starts.chars.begin(), key_starts.chars.begin() + key_starts.count, c) !=
+               key_starts.chars.begin() + key_starts.count;
+    }
+    block in(const block& bytes) const
+    {
+        const block folded = (bytes & seven) | case_bit;
+        block any = equal(folded, starts[0]);
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            any = any | equal(folded, starts[i]);
+        return any;
+    }
+    template <std::size_t... Starts>
+    static std::array<block, sizeof...(Starts)> splats(std::index_sequence<Starts...> /*starts*/)
+    {
+        return {splat<key_starts.chars[Starts]>()...};
+    }
+    block seven = splat<0x7F>(), case_bit = splat<0x20>();
+    std::array<block, key_starts.count> starts = splats(std::make_index_sequence<key_starts.count>());
+};
+
+// Eight bytes of text as one number, byte i at bits 8i to 8i + 7 on every
+// machine.
+inline packed_chars load_packed(const char* text)
+{
+    packed_chars bytes = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bytes, text, sizeof bytes);
+    } else {
+        for (std::size_t i = 0; i < packed_size; ++i)
+            bytes |= packed_chars{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    return bytes;
 }
 
-// ---- The rule in the walk -----------------------------------------------------
-
-// After a keyword that rewrites ranges, the range dashes of the output
-// [from, to), the code part after it. Out of the walk's way, as few lines
-// have ranges. Line is the walk's line under way (convert_lines.cpp), which
-// makes this its own in each build of the walk; the rest is passed by value,
-// so that the walk keeps its line in registers.
-template <class Line>
-[[gnu::noinline]] void rewrite_ranges(char* from, const char* to)
+// The first keyword that the word of length characters at text is, or
+// null; text has longest_text readable bytes past the word's start.
+inline const keyword* find_keyword(const char* text, std::size_t length, const keyword_index& index)
 {
-    for (; from != to; ++from)
-        if (is_range_dash(static_cast<unsigned char>(*from)))
+    const packed_chars case_bits = index.case_bits;
+    if (length > longest_key)
+        return nullptr;
+    const packed_chars first = packed_form(load_packed(text), length, case_bits);
+    for (std::size_t k = index.first[length]; k < index.first[length + 1]; ++k) {
+        const keyword& candidate = index.keywords[k];
+        bool same = candidate.key[0] == first;
+        for (std::size_t at = packed_size; at < length && same; at += packed_size)
+            same = packed_form(load_packed(text + at), length - at, case_bits) == candidate.key[at / packed_size];
+        if (same)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+// The range rule on the output [from, to): the code part after the keyword.
+inline void rewrite_ranges(char* from, const char* to)
+{
+    for (; from < to; ++from)
+        if (seven_bits(static_cast<unsigned char>(*from)) == range_dash)
             *from = range_separator;
 }
 
-// The keyword rule at the word that begins at `at`, a key letter: in the
-// code part, a word that is a key is replaced. Line is the walk's line
-// under way (convert_lines.cpp).
-template <class Line>
-[[gnu::always_inline]] inline void replace_keyword(Line& line, std::size_t at)
+static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is stored as one block");
+
+// The keyword pass, set up once for many lines.
+struct keyword_pass {
+    explicit keyword_pass(case_mode mode) : index(mode == case_mode::exact ? exact_keywords : folded_keywords) {}
+
+    // Writes text[0, length), one line, to out with each word of its code
+    // part that is a key replaced, and returns the end of what it wrote.
+    // text is followed by a byte that is no identifier character and by
+    // longest_text readable bytes; out has room for what the keywords may
+    // add and longest_text bytes more.
+    [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const;
+
+    // Where the pass is in the line under way.
+    struct line_under_way {
+        const char* text;
+        std::size_t length;
+        char* out;
+        std::size_t code_end;           // where the code part ends
+        std::size_t copied = 0;         // text[0, copied) is written
+        char* ranges = nullptr;         // where the range rule began in out
+        std::uint32_t word_before = 0;  // the word before the block goes on in it
+    };
+    // The keywords of the block at base; false once the code part has ended in it.
+    [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const;
+    void replace_after_first_blocks(line_under_way& line) const;
+
+    const keyword_index& index;
+    identifier_test identifier_bytes{};
+    code_end_test code_end_bytes{};
+    key_start_test key_start_bytes{};
+};
+
+// NOLINTNEXTLINE(readability-non-const-parameter): written through line.out
+[[gnu::always_inline]] inline char* keyword_pass::replace(const char* text, std::size_t length, char* out) const
 {
-    if ((line.flags & Line::past_code) != 0)
-        return;
-    const std::size_t length = word_length(line.marks, at);
-    const keyword* found = find_keyword(line.text + at, length, Line::mode);
-    if (found == nullptr)
-        return;
-    line.copy_to(at);
-    std::memcpy(line.out, found->replacement, sizeof found->replacement);
-    line.out += found->length;
-    line.copied = at + length;
-    if (found->rewrites_ranges && (line.flags & Line::in_ranges) == 0) {
-        line.flags |= Line::in_ranges;
-        line.ranges_out = line.out;
+    line_under_way line{text, length, out, length};
+    // Most lines fit two blocks: the rest of a longer one is out of the way.
+    if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
+        line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
+        replace_after_first_blocks(rest);
+        line = rest;
     }
+    copy(line.out, text + line.copied, length - line.copied);
+    if (line.ranges != nullptr)
+        rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
+    return line.out + (length - line.copied);
 }
 
-// The code part ends, and with it the range rule.
-template <class Line>
-[[gnu::always_inline]] inline void end_ranges(Line& line)
+[[gnu::noinline]] inline void keyword_pass::replace_after_first_blocks(line_under_way& line) const
 {
-    if ((line.flags & Line::in_ranges) != 0) [[unlikely]]
-        rewrite_ranges<Line>(line.ranges_out, line.out);
-    line.flags &= ~Line::in_ranges;
+    for (std::size_t base = 2 * width; base < line.length && replace_in_block(line, base); base += width) {}
 }
+
+[[gnu::always_inline]] inline bool keyword_pass::replace_in_block(line_under_way& line, std::size_t base) const
+{
+    const auto [identifiers, code_ends, starts] =
+        classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
+    const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
+    const std::uint32_t ends = code_ends & inside;
+    // A word begins where no identifier character stands before it.
+    std::uint32_t words =
+        starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
+    for (; words != 0; words &= words - 1) {
+        const auto bit = static_cast<std::size_t>(std::countr_zero(words));
+        const std::size_t at = base + bit;
+        std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
+        if (bit + word == width)  // it goes on past the block
+            while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
+                ++word;
+        const keyword* found = find_keyword(line.text + at, word, index);
+        if (found == nullptr)
+            continue;
+        copy(line.out, line.text + line.copied, at - line.copied);
+        line.out += at - line.copied;
+        store(line.out, load(found->replacement));
+        line.out += found->written;
+        line.copied = at + word;
+        if (found->rewrites_ranges && line.ranges == nullptr)
+            line.ranges = line.out;
+    }
+    if (ends != 0) {
+        line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
+        return false;
+    }
+    line.word_before = identifiers >> (width - 1);
+    return true;
+}
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec

@@ -29,11 +29,18 @@ constexpr bool stops_text(unsigned char byte)
 {
     return byte == line_feed || byte == carriage_return || byte == end_of_text || byte == '\0';
 }
-inline vec::block text_stops(vec::block bytes)
-{
-    return vec::equal<line_feed>(bytes) | vec::equal<carriage_return>(bytes) | vec::equal<end_of_text>(bytes) |
-           vec::equal<'\0'>(bytes);
-}
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+struct text_stop_test {
+    static constexpr bool holds(unsigned char byte) { return stops_text(byte); }
+    block in(const block& bytes) const
+    {
+        return equal(bytes, lf) | equal(bytes, cr) | equal(bytes, eot) | equal(bytes, nul);
+    }
+    block lf = splat<line_feed>(), cr = splat<carriage_return>(), eot = splat<end_of_text>(), nul = splat<'\0'>();
+};
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec
 
 // What the byte at which a plain line stops, its first LF, CR, 0x1A or NUL,
 // does to it. A LF, a CR LF or a 0x1A after some text ends the line, and the

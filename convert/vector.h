@@ -1,14 +1,16 @@
 // The machine's vector unit behind one small interface: blocks of 32 bytes,
 // with AVX2 or SSE2 on x86-64, NEON on little-endian ARM64, or with plain
 // loops that give the same bits (QCONV_PORTABLE, and every other
-// processor). Each unit's code lives in a namespace of its own, so that a
-// file built for AVX2 and one built for SSE2 share no definition; unit_name
-// says which one a file was built with.
+// processor). Each unit offers load and store, splat, operator& and
+// operator|, equal and in_range on blocks (the constants built once by the
+// caller), and bits; what follows the units is written once over those, and
+// so are the finders (finders.h). Each unit's code lives in a namespace of
+// its own, so that a file built for AVX2 and one built for SSE2 share no
+// definition; unit_name says which one a file was built with.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__AVX2__) && !defined(QCONV_PORTABLE)
 #define QCONV_VECTOR_AVX2 1
@@ -58,9 +60,15 @@ inline block load(const char* from)
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))};
 }
 
-// A constant in every byte. The empty asm hides its value, so that when
-// registers run short the compiler keeps it on the stack instead of
-// building it anew (three instructions) at every use in a loop.
+inline void store(char* to, block a)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a.bytes);
+}
+
+// A constant in every byte. The empty asm hides its value, so that the
+// compiler keeps a constant that a finder holds (built once, before its
+// loop) in a register or on the stack instead of building it anew (three
+// instructions) at every use.
 template <unsigned char Byte>
 inline block splat()
 {
@@ -82,19 +90,23 @@ inline block operator|(block a, block b)
 }
 
 // 0xFF where the bytes are equal, 0 elsewhere.
-template <unsigned char Byte>
-inline block equal(block a)
+inline block equal(block a, block b)
 {
-    return {_mm256_cmpeq_epi8(a.bytes, splat<Byte>().bytes)};
+    return {_mm256_cmpeq_epi8(a.bytes, b.bytes)};
 }
 
-// 0xFF where First <= byte <= Last: bytes compare only as signed numbers,
-// so adding 0x80 - First moves the range to start at -128.
+// The constants with which in_range tests First <= byte <= Last, built once
+// by the caller: bytes compare only as signed numbers, so adding
+// 0x80 - First moves the range to start at -128.
 template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
+struct range {
+    block move = splat<static_cast<unsigned char>(0x80 - First)>();
+    block limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>();
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& r)
 {
-    const __m256i moved = _mm256_add_epi8(a.bytes, splat<static_cast<unsigned char>(0x80 - First)>().bytes);
-    return {_mm256_cmpgt_epi8(splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().bytes, moved)};
+    return {_mm256_cmpgt_epi8(r.limit.bytes, _mm256_add_epi8(a.bytes, r.move.bytes))};
 }
 
 // Bit i set where byte i is 0xFF.
@@ -119,6 +131,12 @@ inline block load(const char* from)
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16))};
 }
 
+inline void store(char* to, block a)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a.low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), a.high);
+}
+
 template <unsigned char Byte>
 inline block splat()
 {
@@ -138,20 +156,22 @@ inline block operator|(block a, block b)
     return {_mm_or_si128(a.low, b.low), _mm_or_si128(a.high, b.high)};
 }
 
-template <unsigned char Byte>
-inline block equal(block a)
+inline block equal(block a, block b)
 {
-    const __m128i b = splat<Byte>().low;
-    return {_mm_cmpeq_epi8(a.low, b), _mm_cmpeq_epi8(a.high, b)};
+    return {_mm_cmpeq_epi8(a.low, b.low), _mm_cmpeq_epi8(a.high, b.high)};
 }
 
 // As for AVX2: the range moved to start at -128, then one signed "less than".
 template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
+struct range {
+    block move = splat<static_cast<unsigned char>(0x80 - First)>();
+    block limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>();
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& r)
 {
-    const __m128i shift = splat<static_cast<unsigned char>(0x80 - First)>().low;
-    const __m128i limit = splat<static_cast<unsigned char>(0x80 + (Last - First) + 1)>().low;
-    return {_mm_cmplt_epi8(_mm_add_epi8(a.low, shift), limit), _mm_cmplt_epi8(_mm_add_epi8(a.high, shift), limit)};
+    return {_mm_cmplt_epi8(_mm_add_epi8(a.low, r.move.low), r.limit.low),
+            _mm_cmplt_epi8(_mm_add_epi8(a.high, r.move.high), r.limit.high)};
 }
 
 inline std::uint32_t bits(block a)
@@ -176,10 +196,22 @@ inline block load(const char* from)
             vld1q_u8(reinterpret_cast<const std::uint8_t*>(from + 16))};
 }
 
+inline void store(char* to, block a)
+{
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(to), a.low);
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(to + 16), a.high);
+}
+
+// A constant in every byte. The empty asm hides its value, so that a
+// constant that a test holds stays in a register (NEON has 32) instead of
+// being made anew at every use in a loop.
 template <unsigned char Byte>
 inline block splat()
 {
-    const uint8x16_t all = vdupq_n_u8(Byte);
+    uint8x16_t all = vdupq_n_u8(Byte);
+#if defined(__GNUC__)
+    __asm__("" : "+w"(all));
+#endif
     return {all, all};
 }
 
@@ -193,21 +225,22 @@ inline block operator|(block a, block b)
     return {vorrq_u8(a.low, b.low), vorrq_u8(a.high, b.high)};
 }
 
-template <unsigned char Byte>
-inline block equal(block a)
+inline block equal(block a, block b)
 {
-    const uint8x16_t b = vdupq_n_u8(Byte);
-    return {vceqq_u8(a.low, b), vceqq_u8(a.high, b)};
+    return {vceqq_u8(a.low, b.low), vceqq_u8(a.high, b.high)};
 }
 
 // Bytes compare as unsigned numbers here: First <= byte <= Last is
 // byte - First <= Last - First, where bytes below First wrap to large.
 template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
+struct range {
+    block first = splat<First>();
+    block span = splat<static_cast<unsigned char>(Last - First)>();
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& r)
 {
-    const uint8x16_t first = vdupq_n_u8(First);
-    const uint8x16_t span = vdupq_n_u8(static_cast<unsigned char>(Last - First));
-    return {vcleq_u8(vsubq_u8(a.low, first), span), vcleq_u8(vsubq_u8(a.high, first), span)};
+    return {vcleq_u8(vsubq_u8(a.low, r.first.low), r.span.low), vcleq_u8(vsubq_u8(a.high, r.first.high), r.span.high)};
 }
 
 // NEON has no move of the top bits: each byte keeps the weight of its bit
@@ -239,6 +272,12 @@ inline block load(const char* from)
     return result;
 }
 
+inline void store(char* to, block a)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        to[i] = static_cast<char>(a.byte[i]);
+}
+
 template <unsigned char Byte>
 inline block splat()
 {
@@ -267,16 +306,18 @@ inline unsigned char all_or_none(bool holds)
     return holds ? 0xFF : 0;
 }
 
-template <unsigned char Byte>
-inline block equal(block a)
+inline block equal(block a, block b)
 {
-    std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
-                   [](unsigned char b) { return all_or_none(b == Byte); });
+    for (std::size_t i = 0; i < width; ++i)
+        a.byte[i] = all_or_none(a.byte[i] == b.byte[i]);
     return a;
 }
 
 template <unsigned char First, unsigned char Last>
-inline block in_range(block a)
+struct range {
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& /*r*/)
 {
     std::transform(std::begin(a.byte), std::end(a.byte), std::begin(a.byte),
                    [](unsigned char b) { return all_or_none(b >= First && b <= Last); });
@@ -303,17 +344,27 @@ inline constexpr const char* unit_name = QCONV_VECTOR_UNIT_NAME(QCONV_VECTOR_UNI
 #undef QCONV_VECTOR_UNIT_NAME
 #undef QCONV_VECTOR_UNIT_TEXT
 
+// The tests with constants of their own, for one use.
+template <unsigned char Byte>
+inline block equal(const block& a)
+{
+    return equal(a, splat<Byte>());
+}
+template <unsigned char First, unsigned char Last>
+inline block in_range(const block& a)
+{
+    return in_range(a, range<First, Last>());
+}
+
 // The one way text is copied: a block at a time, the first one whatever the
 // count (most counts fit one). It reads up to width bytes past from + count
 // and writes as far past to + count; the buffers leave room for both, and
-// whatever lands past the end is written over next. A copy of a fixed size
-// is left to the compiler, which uses the widest registers the code it
-// builds may use.
+// whatever lands past the end is written over next.
 inline void copy(char* to, const char* from, std::size_t count)
 {
-    std::memcpy(to, from, width);
+    store(to, load(from));
     for (std::size_t at = width; at < count; at += width)
-        std::memcpy(to + at, from + at, width);
+        store(to + at, load(from + at));
 }
 
 }  // namespace QCONV_VECTOR_UNIT

@@ -1,20 +1,16 @@
-// Which build of the two stages runs on this processor: the variant built
-// for AVX2, where the build made it and the processor has AVX2, BMI1, BMI2
-// and POPCNT (which the compiler takes with AVX2); the baseline otherwise. Built for the baseline, as it runs on every
-// processor.
-#include "classify.h"
-#include "convert_lines.h"
+// Which build of the passes runs on this processor: the variant built for
+// AVX2, where the build made it and the processor has AVX2, BMI1, BMI2 and
+// POPCNT (which the compiler takes with AVX2); the baseline otherwise. Built
+// for the baseline, as it runs on every processor.
+#include "lines.h"
 #include "vector.h"
 
 #ifdef QCONV_AVX2_VARIANT
 namespace vec {
 
-// The stages as classify.cpp and convert_lines.cpp define them when built
-// for AVX2, each in the namespace of its vector unit.
+// The passes as lines.cpp defines them when built for AVX2.
 inline namespace avx2 {
-void classify(const char* text, std::size_t from, std::size_t count, text_marks& marks);
-walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
-                       const output_space& out);
+block_end convert_block(const line_source& source, char* work, char* out);
 }  // namespace avx2
 
 // The processor's features are read first, as they may not be yet at start.
@@ -36,27 +32,13 @@ const char* vec::unit_in_use()
     return vec::unit_name;
 }
 
-void classify(const char* text, std::size_t from, std::size_t count, text_marks& marks)
+block_end convert_block(const line_source& source, char* work, char* out)
 {
 #ifdef QCONV_AVX2_VARIANT
     // One register holds a block, and three-operand instructions need no
     // copies: a third of the instructions of SSE2.
-    if (vec::runs_avx2) {
-        vec::avx2::classify(text, from, count, marks);
-        return;
-    }
-#endif
-    vec::QCONV_VECTOR_UNIT::classify(text, from, count, marks);
-}
-
-walk_end convert_lines(const line_source& source, std::size_t begin, std::size_t end, bool input_ended,
-                       const output_space& out)
-{
-#ifdef QCONV_AVX2_VARIANT
-    // BMI shifts by a register and clears the lowest set bit in one
-    // instruction each, and AVX copies with three-operand moves.
     if (vec::runs_avx2)
-        return vec::avx2::convert_lines(source, begin, end, input_ended, out);
+        return vec::avx2::convert_block(source, work, out);
 #endif
-    return vec::QCONV_VECTOR_UNIT::convert_lines(source, begin, end, input_ended, out);
+    return vec::QCONV_VECTOR_UNIT::convert_block(source, work, out);
 }

@@ -262,6 +262,7 @@ int open_output(const file_name& output, const file_facts& input, run_files& fil
         refusal = "write twice";
     if (!refusal.empty()) {
         sys_close(fd);
+        sys_remove_output();  // only one that this run made
         report(output, refusal);
         return -1;
     }

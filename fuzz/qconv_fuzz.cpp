@@ -6,13 +6,14 @@
 // a long run of filler (bit 1), that filler's byte (bit 2: "x", else a
 // space) and the chunk sizes (the other bits seed them). With filler, the
 // second byte is how far into the rest of the input the first read fills:
-// 65535 bytes less that many are filler, so that a short input puts what it
+// piece_size bytes less that many are filler, so that a short input puts what it
 // likes at the end of a full read. The rest is the input.
 //
 // It is converted three times: in chunks of pseudo-random sizes handed over
 // with convert(bytes); in chunks written into space() with flushes between
 // them, as the program reads a file; and in one chunk.
 #include "convert/converter.h"
+#include "convert/reading_rules.h"
 #include "reference_conversion.h"
 #include "string_conversion.h"
 
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr std::size_t read_size = 65535;  // bytes one read stores at most
+constexpr std::size_t read_size = piece_size;  // bytes one read stores at most
 
 void check(bool holds)
 {

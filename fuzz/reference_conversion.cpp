@@ -4,6 +4,7 @@
 #include "convert/directives.h"
 #include "convert/hex_constants.h"
 #include "convert/keywords.h"
+#include "convert/reading_rules.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,10 +44,10 @@ const std::vector<pair> keyword_pairs = keyword_pairs_of_table();
 std::vector<pair> directive_pairs_of_table()
 {
     std::vector<pair> pairs;
-    std::ranges::transform(directive_table, std::back_inserter(pairs), [](const substitution& row) {
+    std::ranges::transform(directive_table, std::back_inserter(pairs), [](const directive_row& row) {
         return pair{row.key, row.replacement, false};
     });
-    std::ranges::transform(directive_table, std::back_inserter(pairs), [](const substitution& row) {
+    std::ranges::transform(directive_table, std::back_inserter(pairs), [](const directive_row& row) {
         return pair{in_upper_case(row.key), in_upper_case(row.replacement), false};
     });
     return pairs;
@@ -170,7 +171,7 @@ std::string reference_conversion(const std::string& line, bool exact)
 
 reference_result reference_output(const std::string& input, bool exact)
 {
-    const std::size_t most_stored = 65535;  // bytes one read stores at most
+    const std::size_t most_stored = piece_size;  // bytes one read stores at most
     reference_result result;
     bool line_open = false;  // the last piece filled its read before its line's LF
     std::size_t at = 0;

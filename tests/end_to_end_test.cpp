@@ -1,4 +1,5 @@
 // The built qconv run in a scratch folder: status, both streams and the files, byte for byte.
+#include "convert/reading_rules.h"
 #include "support/run_program.h"
 #include "support/scratch_file.h"
 
@@ -176,7 +177,7 @@ TEST_F(EndToEnd, OneHugeLineStaysOneLineWithFlatMemory)
 
 TEST_F(EndToEnd, LongLinesAreWrittenWhole)
 {
-    constexpr std::size_t piece = 65535;  // bytes a read stores, the LF among them
+    constexpr std::size_t piece = piece_size;  // bytes a read stores, the LF among them
     const std::string x(piece, 'x');
     struct long_case {
         const char* name;
@@ -809,6 +810,60 @@ TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
             EXPECT_EQ(get("b.def").size(), lines * converted.size()) << c.name;
         else
             EXPECT_FALSE(fs::exists(folder / "b.def")) << c.name;
+    }
+}
+
+TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
+{
+    // strace sends the signal as qconv opens the output or first looks at
+    // it: a new output goes, an old one is not emptied yet, and a FIFO that
+    // waits for its reader does not hold the signal back. -P takes a new
+    // output's full name, which strace cannot resolve before it exists.
+    if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "no strace to send the signal with (Debian package strace)";
+        return;
+    }
+    enum class before { none, file, fifo };
+    struct opening_case {
+        const char* name;
+        const char* injection;
+        int status;
+        before output;
+    };
+    const opening_case cases[] = {
+        {"SIGTERM, new output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::none},
+        {"SIGINT, new output", "inject=%%stat:signal=INT:when=1", 128 + SIGINT, before::none},
+        {"SIGTERM, old output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::file},
+        {"SIGINT, output a FIFO", "inject=openat:signal=INT:when=1", 128 + SIGINT, before::fifo},
+    };
+    const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
+    for (const auto& c : cases) {
+        reset({{"x.inc", "list\n"}});
+        if (c.output == before::file)
+            put("x.def", "old\n");
+        if (c.output == before::fifo) {
+            ASSERT_EQ(mkfifo((folder / "x.def").c_str(), 0600), 0);
+        }
+        const std::string traced =
+            c.output == before::none ? (fs::canonical(folder) / "x.def").string() : std::string("x.def");
+        // A sanitizer's leak check cannot run under strace, which traces; a
+        // run that waits for ever is ended.
+        auto result =
+            run_program_in({}, "env",
+                           {"ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0", "timeout", "-s", "KILL",
+                            "20", "strace", "-qqq", "-o", "/dev/null", "-P", traced, "-e", c.injection, binary, "x"},
+                           folder.string());
+        if (result.err.starts_with("strace: "))  // how it resolved the path
+            result.err.erase(0, result.err.find('\n') + 1);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(get("x.inc"), "list\n") << c.name;
+        if (c.output == before::none)
+            EXPECT_FALSE(fs::exists(folder / "x.def")) << c.name;
+        else if (c.output == before::file)
+            EXPECT_EQ(get("x.def"), "old\n") << c.name;
+        else
+            EXPECT_TRUE(fs::is_fifo(folder / "x.def")) << c.name;
     }
 }
 

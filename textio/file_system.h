@@ -37,7 +37,8 @@ struct file_facts {
 // cannot be opened for reading; the input's facts come with it. The output
 // is opened, or created, without truncating it: its identity is checked
 // first. A new output may be read and written by whom the input may, and by
-// its owner, less the umask; one that exists keeps its mode.
+// its owner, less the umask; one that exists keeps its mode. A new output is
+// the output under way (below) from the moment it exists.
 int sys_open_read(const char* name, file_facts& facts);
 int sys_open_output(const char* name, const file_facts& input);
 

@@ -51,7 +51,29 @@ void remove_output_under_way()
     output_armed = 0;
 }
 
+void name_output_under_way(const char* name, const file_identity& written)
+{
+    output_armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof output_path)
+        return;
+    std::memcpy(output_path, name, length + 1);
+    output_written = written;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    output_armed = 1;
+}
+
 constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t interruption_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : interruptions)
+        sigaddset(&set, signal_number);
+    return set;
+}
 
 // Removes the output under way, then ends the process as the signal would
 // have without this handler.
@@ -87,10 +109,25 @@ int sys_open_output(const char* name, const file_facts& input)
 {
     // The umask applies to the mode open() is given.
     const auto mode = static_cast<mode_t>(input.permissions | 0600U);
+    // A file made here is the output under way from the moment it exists:
+    // the interruptions wait until it is named for removal.
+    const sigset_t held = interruption_set();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
     int fd;
     do
-        fd = open(name, O_WRONLY | O_CREAT, mode);
+        fd = open(name, O_WRONLY | O_CREAT | O_EXCL, mode);
     while (fd < 0 && errno == EINTR);
+    const bool exists = fd < 0 && errno == EEXIST;
+    if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
+        name_output_under_way(name, facts_of(st).identity);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    // One that exists (or a link that may lead to none yet) is opened as it
+    // is, with the interruptions let through: a FIFO waits for its reader.
+    if (exists)
+        do
+            fd = open(name, O_WRONLY | O_CREAT, mode);
+        while (fd < 0 && errno == EINTR);
     return fd;
 }
 
@@ -173,15 +210,7 @@ bool sys_close(int fd)
 
 void sys_output_begins(const char* name, const file_identity& written)
 {
-    output_armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    const std::size_t length = std::strlen(name);
-    if (length >= sizeof output_path)
-        return;
-    std::memcpy(output_path, name, length + 1);
-    output_written = written;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    output_armed = 1;
+    name_output_under_way(name, written);
 }
 
 void sys_output_done()
@@ -205,9 +234,7 @@ void sys_prepare_process()
     // One interruption at a time: the handler runs with all of them held.
     struct sigaction action {};
     action.sa_handler = on_interruption;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : interruptions)
-        sigaddset(&action.sa_mask, signal_number);
+    action.sa_mask = interruption_set();
     for (const int signal_number : interruptions) {
         struct sigaction before {};
         if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)

@@ -43,6 +43,17 @@ char output_path[MAX_PATH];
 file_identity output_written;
 bool output_armed = false;
 
+// Names the output under way. Called with the lock held.
+void name_output_under_way(const char* name, const file_identity& written)
+{
+    const std::size_t length = std::strlen(name);
+    output_armed = length < sizeof output_path;
+    if (output_armed) {
+        std::memcpy(output_path, name, length + 1);
+        output_written = written;
+    }
+}
+
 // Removes the output under way where its name is still the file written. The
 // output is open with FILE_SHARE_DELETE, so that it can go while it is being
 // written; it is gone once its last handle is closed. Called with the lock held.
@@ -98,14 +109,24 @@ int sys_open_read(const char* name, file_facts& facts)
 int sys_open_output(const char* name, const file_facts&)
 {
     // As _open with _O_CREAT would, but shared for deletion, so that an
-    // interruption can remove the output while it is open.
+    // interruption can remove the output while it is open. A file made here
+    // is the output under way from the moment it exists: the lock keeps the
+    // console handler waiting until it is named for removal.
+    AcquireSRWLockExclusive(&output_lock);
     const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool made = handle != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (made && GetFileType(handle) == FILE_TYPE_DISK && file_information(handle, info))
+        name_output_under_way(name, identity_of(info));
+    ReleaseSRWLockExclusive(&output_lock);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);  // binary: no _O_TEXT
-    if (fd < 0)
+    if (fd < 0) {
         CloseHandle(handle);
+        sys_remove_output();  // one made here
+    }
     return fd;
 }
 
@@ -196,12 +217,7 @@ bool sys_close(int fd)
 void sys_output_begins(const char* name, const file_identity& written)
 {
     AcquireSRWLockExclusive(&output_lock);
-    const std::size_t length = std::strlen(name);
-    output_armed = length < sizeof output_path;
-    if (output_armed) {
-        std::memcpy(output_path, name, length + 1);
-        output_written = written;
-    }
+    name_output_under_way(name, written);
     ReleaseSRWLockExclusive(&output_lock);
 }
 

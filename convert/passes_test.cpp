@@ -1,13 +1,18 @@
-// Whole lines through every rule, in both case modes.
-#include "convert_lines.h"
+// Whole lines through the three passes, in both case modes; and the
+// finders' vector tests held to their plain ones.
+#include "converter.h"
+#include "directives.h"
+#include "finders.h"
+#include "hex_constants.h"
+#include "keywords.h"
+#include "lines.h"
+#include "reading_rules.h"
 
-#include "classify.h"
 #include "fuzz/reference_conversion.h"
+#include "fuzz/string_conversion.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
@@ -20,21 +25,20 @@ struct line_case {
 constexpr case_mode folded = case_mode::folded;
 constexpr case_mode exact = case_mode::exact;
 
-// The line classified and converted on its own, with a line after it that
-// a careless rule would take for part of it.
+// The line converted on its own, with a line after it that a careless pass
+// would take for part of it.
 std::string converted(const std::string& input, case_mode mode)
 {
-    static const auto marks = std::make_unique<text_marks>();
-    const std::string text = input + "\nlist H'1' #define x\n" + std::string(2 * vec::width, '\0');
-    const std::size_t end = input.size() + 1;
-    classify(text.data(), 0, end + vec::width, *marks);
-    std::string out(converted_room(65535) + 64, '\0');
-    const walk_end walked =
-        convert_lines({text.data(), *marks, mode, 65535}, 0, end, false, {out.data(), out.data() + 64});
-    EXPECT_EQ(walked.at, end);
-    out.resize(static_cast<std::size_t>(walked.out - out.data()));
-    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
-    out.resize(out.size() - 2);
+    const std::string after = "\r\n.list 0x1 .define x\r\n";
+    string_sink sink;
+    converter& conversion = the_converter();
+    conversion.start(mode, sink);
+    conversion.convert(input + "\nlist H'1' #define x\n");
+    conversion.finish();
+    std::string out = sink.bytes;
+    EXPECT_GE(out.size(), after.size());
+    EXPECT_EQ(out.substr(out.size() - after.size()), after);
+    out.resize(out.size() - after.size());
     return out;
 }
 
@@ -180,46 +184,70 @@ TEST(ConvertLine, LongestGrowthFitsTheBuffer)
     // A full piece of two-letter keywords one blank apart grows by a third.
     std::string input;
     std::string expected;
-    while (input.size() < 65535) {
+    while (input.size() < piece_size) {
         input += "if ";
         expected += ".if ";
     }
-    ASSERT_EQ(input.size(), 65535u);
+    ASSERT_EQ(input.size(), piece_size);
     EXPECT_TRUE(converted(input, folded) == expected);
-    EXPECT_LE(expected.size() + 2 + vec::width, converted_room(input.size()));
+    EXPECT_LE(expected.size() + line_end.size() + longest_text, converted_room(input.size()));
 }
 
-TEST(ConvertLine, TheFullestStretchFitsTheRoomPastFillTo)
+TEST(ConvertLine, BlocksEndBetweenLines)
 {
-    // The most a walk can write past fill_to before it stops: a line of
-    // growing keywords that the check before its end still lets through,
-    // begun just short of fill_to, then empty lines, which double, up to the
-    // next check. The buffer ends at the room the walk is promised, on the
-    // heap, where the sanitizer build sees a write past it.
-    constexpr std::size_t longest = 65534;
-    std::string prefix;
-    while (prefix.size() < 2046)
-        prefix += "x\n";
-    prefix += "xx\n";  // 2,049 bytes: the long line's LF falls on a check, the last that lets it through
-    std::string line;
-    while (line.size() < longest + 1 - check_stretch)
-        line += "if ";
-    line.resize(longest + 1 - check_stretch);  // ends in "if", and its LF at a check
-    const std::string text = prefix + line + "\n" + std::string(check_stretch - 1, '\n') + "list\nlist\n";
-    const std::string expected = reference_output(text, false).output;
+    // Many lines of each kind, so that blocks end after every kind of line,
+    // in a constant's or a directive's line among them.
+    std::string input;
+    for (int i = 0; input.size() < 5 * block_fill; ++i)
+        input += i % 3 == 0 ? "#define X H'1' ; list\n" : i % 3 == 1 ? "__badram H'1'-H'2'\n" : "x H'3'\n";
+    for (const case_mode mode : {folded, exact}) {
+        string_sink sink;
+        the_converter().start(mode, sink);
+        the_converter().convert(input);
+        the_converter().finish();
+        EXPECT_TRUE(sink.bytes == reference_output(input, mode == exact).output);
+    }
+}
 
-    const auto marks = std::make_unique<text_marks>();
-    const std::string padded = text + std::string(2 * vec::width, '\0');
-    classify(padded.data(), 0, text.size() + vec::width, *marks);
-    const std::size_t fill = reference_output(prefix, false).output.size() + 1;
-    const std::size_t size = fill + converted_room(longest + 1) + check_stretch;
-    const auto out = std::make_unique<char[]>(size);
-    const walk_end walked =
-        convert_lines({padded.data(), *marks, folded, longest}, 0, text.size(), false, {out.get(), out.get() + fill});
-    ASSERT_EQ(walked.why, walk_end::reason::output_full);
-    const auto written = static_cast<std::size_t>(walked.out - out.get());
-    EXPECT_GT(written, fill + converted_room(line.size()));
-    EXPECT_TRUE(std::string(out.get(), written) == expected.substr(0, written));
+// Each finder's test on a block gives what its plain test gives on each of
+// its bytes, wherever a byte stands in the block.
+template <class Test>
+void expect_same_tests()
+{
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{7}, vec::width - 1}) {
+            char text[vec::width] = {};
+            text[at] = static_cast<char>(byte);
+            const std::uint32_t expected =
+                (Test::holds(static_cast<unsigned char>(byte)) ? 1u << at : 0u) | (Test::holds(0) ? ~(1u << at) : 0u);
+            EXPECT_EQ(std::get<0>(vec::classify(text, Test())), expected) << "byte " << byte << " at " << at;
+        }
+    }
+}
+
+TEST(Finders, VectorTestsAreThePlainTests)
+{
+    expect_same_tests<vec::text_stop_test>();
+    expect_same_tests<vec::identifier_test>();
+    expect_same_tests<vec::code_end_test>();
+    expect_same_tests<vec::key_start_test>();
+    expect_same_tests<vec::directive_start_test>();
+    expect_same_tests<vec::quote_test>();
+}
+
+TEST(Finders, FinderStepsThroughEveryHit)
+{
+    // Hits at each place of two windows, before a hit where the text ends.
+    std::string text(230, 'x');
+    for (std::size_t at : {0, 1, 31, 32, 63, 64, 65, 127, 150, 160})
+        text[at] = '\'';
+    vec::finder<vec::quote_test> quotes(text.data(), 1, 160);
+    std::string found;
+    std::size_t at = quotes.next();
+    for (; at < 160; at = quotes.next())
+        found += std::to_string(at) + " ";
+    EXPECT_EQ(found, "1 31 32 63 64 65 127 150 ");
+    EXPECT_EQ(at, 160u);
 }
 
 }  // namespace
