@@ -848,11 +848,13 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
             c.output == before::none ? (fs::canonical(folder) / "x.def").string() : std::string("x.def");
         // A sanitizer's leak check cannot run under strace, which traces; a
         // run that waits for ever is ended.
-        auto result =
-            run_program_in({}, "env",
-                           {"ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0", "timeout", "-s", "KILL",
-                            "20", "strace", "-qqq", "-o", "/dev/null", "-P", traced, "-e", c.injection, binary, "x"},
-                           folder.string());
+        const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
+        std::vector<std::string> command{sanitizer, "timeout",   "-s", "KILL", "20", "strace",   "-qqq",
+                                         "-o",      "/dev/null", "-P", traced, "-e", c.injection};
+        for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+            command.push_back(word);
+        command.insert(command.end(), {binary, "x"});
+        auto result = run_program_in({}, "env", command, folder.string());
         if (result.err.starts_with("strace: "))  // how it resolved the path
             result.err.erase(0, result.err.find('\n') + 1);
         EXPECT_EQ(result.status, c.status) << c.name;
