@@ -1,11 +1,12 @@
 // The machine's vector unit behind one small interface: blocks of 32 bytes,
-// with AVX2 or SSE2, or with plain loops that give the same bits
-// (QCONV_PORTABLE). Each unit offers load and store, splat, operator& and
+// with AVX2 or SSE2 on x86-64, NEON on little-endian ARM64, or with plain
+// loops that give the same bits (QCONV_PORTABLE, and every other
+// processor). Each unit offers load and store, splat, operator& and
 // operator|, equal and in_range on blocks (the constants built once by the
 // caller), and bits; what follows the units is written once over those, and
 // so are the finders (finders.h). Each unit's code lives in a namespace of
 // its own, so that a file built for AVX2 and one built for SSE2 share no
-// definition.
+// definition; unit_name says which one a file was built with.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,13 @@
 #define QCONV_VECTOR_SSE2 1
 #define QCONV_VECTOR_UNIT sse2
 #include <emmintrin.h>
+#elif defined(__aarch64__) && defined(__AARCH64EL__) && !defined(QCONV_PORTABLE)
+// Every ARM64 processor has NEON. The bits of a block are read in
+// little-endian lane order; GCC defines no __LITTLE_ENDIAN__, so the test
+// is __AARCH64EL__, and a big-endian ARM64 takes the plain loops.
+#define QCONV_VECTOR_NEON 1
+#define QCONV_VECTOR_UNIT neon
+#include <arm_neon.h>
 #else
 #define QCONV_VECTOR_UNIT portable
 #include <algorithm>
@@ -28,6 +36,10 @@
 namespace vec {
 
 inline constexpr std::size_t width = 32;  // bytes in a block
+
+// The unit whose build of the conversion runs on this processor: "avx2",
+// "sse2", "neon" or "portable" (vector_unit.cpp chooses).
+const char* unit_in_use();
 
 #ifdef QCONV_AVX2_VARIANT
 // Where the build also made a variant for AVX2: whether this processor runs
@@ -169,6 +181,82 @@ inline std::uint32_t bits(block a)
 }
 
 }  // namespace sse2
+#elif defined(QCONV_VECTOR_NEON)
+inline namespace neon {
+
+// Two NEON registers side by side.
+struct block {
+    uint8x16_t low;
+    uint8x16_t high;
+};
+
+inline block load(const char* from)
+{
+    return {vld1q_u8(reinterpret_cast<const std::uint8_t*>(from)),
+            vld1q_u8(reinterpret_cast<const std::uint8_t*>(from + 16))};
+}
+
+inline void store(char* to, block a)
+{
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(to), a.low);
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(to + 16), a.high);
+}
+
+// A constant in every byte. The empty asm hides its value, so that a
+// constant that a test holds stays in a register (NEON has 32) instead of
+// being made anew at every use in a loop.
+template <unsigned char Byte>
+inline block splat()
+{
+    uint8x16_t all = vdupq_n_u8(Byte);
+#if defined(__GNUC__)
+    __asm__("" : "+w"(all));
+#endif
+    return {all, all};
+}
+
+inline block operator&(block a, block b)
+{
+    return {vandq_u8(a.low, b.low), vandq_u8(a.high, b.high)};
+}
+
+inline block operator|(block a, block b)
+{
+    return {vorrq_u8(a.low, b.low), vorrq_u8(a.high, b.high)};
+}
+
+inline block equal(block a, block b)
+{
+    return {vceqq_u8(a.low, b.low), vceqq_u8(a.high, b.high)};
+}
+
+// Bytes compare as unsigned numbers here: First <= byte <= Last is
+// byte - First <= Last - First, where bytes below First wrap to large.
+template <unsigned char First, unsigned char Last>
+struct range {
+    block first = splat<First>();
+    block span = splat<static_cast<unsigned char>(Last - First)>();
+};
+template <unsigned char First, unsigned char Last>
+inline block in_range(block a, const range<First, Last>& r)
+{
+    return {vcleq_u8(vsubq_u8(a.low, r.first.low), r.span.low), vcleq_u8(vsubq_u8(a.high, r.first.high), r.span.high)};
+}
+
+// NEON has no move of the top bits: each byte keeps the weight of its bit
+// in the byte of the result it goes to (1, 2, ... 128), and three pairwise
+// adds sum each run of 8 bytes into one byte, in lane order.
+inline std::uint32_t bits(block a)
+{
+    static constexpr std::uint8_t weight_bytes[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t weights = vld1q_u8(weight_bytes);
+    uint8x16_t sums = vpaddq_u8(vandq_u8(a.low, weights), vandq_u8(a.high, weights));
+    sums = vpaddq_u8(sums, sums);
+    sums = vpaddq_u8(sums, sums);
+    return vgetq_lane_u32(vreinterpretq_u32_u8(sums), 0);
+}
+
+}  // namespace neon
 #else
 inline namespace portable {
 
@@ -248,6 +336,13 @@ inline std::uint32_t bits(block a)
 #endif
 
 inline namespace QCONV_VECTOR_UNIT {
+
+// The unit this file was built with, as the namespace names it.
+#define QCONV_VECTOR_UNIT_TEXT(unit) #unit
+#define QCONV_VECTOR_UNIT_NAME(unit) QCONV_VECTOR_UNIT_TEXT(unit)
+inline constexpr const char* unit_name = QCONV_VECTOR_UNIT_NAME(QCONV_VECTOR_UNIT);
+#undef QCONV_VECTOR_UNIT_NAME
+#undef QCONV_VECTOR_UNIT_TEXT
 
 // The tests with constants of their own, for one use.
 template <unsigned char Byte>

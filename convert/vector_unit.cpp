@@ -23,6 +23,15 @@ const bool runs_avx2 = [] {
 }  // namespace vec
 #endif
 
+const char* vec::unit_in_use()
+{
+#ifdef QCONV_AVX2_VARIANT
+    if (vec::runs_avx2)
+        return "avx2";
+#endif
+    return vec::unit_name;
+}
+
 block_end convert_block(const line_source& source, char* work, char* out)
 {
 #ifdef QCONV_AVX2_VARIANT

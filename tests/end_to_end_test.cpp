@@ -97,6 +97,15 @@ protected:
                            (folder / below).string());
     }
 
+#ifndef _WIN32
+    // As qconv, in an environment that differs from the usual one.
+    program_result qconv_with(run_setting environment, const std::vector<std::string>& arguments)
+    {
+        environment.runner = setting("QCONV_RUNNER", QCONV_RUNNER);
+        return run_program_in(environment, setting("QCONV_BINARY", QCONV_BINARY), arguments, folder.string());
+    }
+#endif
+
     // Every regular file below the folder with its bytes.
     file_map files()
     {
@@ -613,7 +622,8 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
     ASSERT_EQ(mkfifo((folder / "a.inc").c_str(), 0600), 0);
     put("c.inc", "if\n");
     std::thread writer([this] {
-        const int fd = open((folder / "a.inc").c_str(), O_WRONLY);  // waits for the reader
+        const int fd = open_fifo_when_read((folder / "a.inc").string());
+        ASSERT_GE(fd, 0) << "qconv did not open a.inc";
         fs::create_hard_link(folder / "c.inc", folder / "b.def");
         put("b.inc", "list\n");
         const std::string text = "list\n";
@@ -632,8 +642,7 @@ TEST_F(EndToEnd, AnOutputLinkedDuringTheRunIsRefused)
 TEST_F(EndToEnd, ClosedStandardOutputIsNoFailure)
 {
     put("foo.inc", "list\n");
-    const auto result =
-        run_program_in({.closed_pipe = true}, setting("QCONV_BINARY", QCONV_BINARY), {"foo"}, folder.string());
+    const auto result = qconv_with({.closed_pipe = true}, {"foo"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(get("foo.def"), ".list\r\n");
@@ -668,15 +677,18 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
                     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
             }
             fs::permissions(folder / "d", fs::perms::none);
-            result = run_program_in({.unprivileged = true}, binary, {"a", "d/b"}, folder.string());
+            result = qconv_with({.unprivileged = true}, {"a", "d/b"});
             fs::permissions(folder / "d", fs::perms::owner_all);
         } else {
             // A sanitizer's leak check cannot run under strace, which traces.
+            // strace starts the runner, if any, which starts qconv: -f follows.
             const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
-            result = run_program_in({}, "env",
-                                    {sanitizer, "strace", "-qqq", "-f", "-o", "/dev/null", "-P", "d/b.inc", "-e",
-                                     "inject=%%stat:error=EIO", binary, "a", "d/b"},
-                                    folder.string());
+            std::vector<std::string> command{sanitizer,   "strace", "-qqq",    "-f", "-o",
+                                             "/dev/null", "-P",     "d/b.inc", "-e", "inject=%%stat:error=EIO"};
+            for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+                command.push_back(word);
+            command.insert(command.end(), {binary, "a", "d/b"});
+            result = run_program_in({}, "env", command, folder.string());
             // strace says how it resolved the path, whatever it is told.
             if (result.err.starts_with("strace: "))
                 result.err.erase(0, result.err.find('\n') + 1);
@@ -709,8 +721,7 @@ TEST_F(EndToEnd, AFileSizeLimitIsAFailedWrite)
     };
     for (const auto& c : cases) {
         reset({{"a.inc", c.input}});
-        const auto result = run_program_in({.file_size_limit = limit, .output_before = c.output_before},
-                                           setting("QCONV_BINARY", QCONV_BINARY), {"a"}, folder.string());
+        const auto result = qconv_with({.file_size_limit = limit, .output_before = c.output_before}, {"a"});
         EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(get("a.inc"), c.input) << c.name;
@@ -749,6 +760,8 @@ TEST_F(EndToEnd, AWriteThatWritesNothingIsAFailedWrite)
         std::vector<std::string> arguments{"ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0", "strace",
                                            "-qqq", "-o", "/dev/null"};
         arguments.insert(arguments.end(), c.injection.begin(), c.injection.end());
+        for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+            arguments.push_back(word);
         arguments.insert(arguments.end(), {binary, "x"});
         auto result = run_program_in({}, "env", arguments, folder.string());
         if (result.err.starts_with("strace: "))  // how it resolved the path
@@ -787,9 +800,9 @@ TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
     for (const auto& c : cases) {
         reset({{"a.inc", "list\n"}, {"b.def", "old\n"}});
         ASSERT_EQ(mkfifo((folder / "b.inc").c_str(), 0600), 0);
-        const auto result = run_program_in(
+        const auto result = qconv_with(
             {.fifo = "b.inc", .fifo_bytes = big, .held_signal = c.signal_number, .held_signal_ignored = c.ignored},
-            setting("QCONV_BINARY", QCONV_BINARY), {"a", "b"}, folder.string());
+            {"a", "b"});
         EXPECT_EQ(result.status, c.ignored ? 0 : 128 + c.signal_number) << c.name;
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(get("a.def"), ".list\r\n") << c.name;
@@ -835,11 +848,13 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
             c.output == before::none ? (fs::canonical(folder) / "x.def").string() : std::string("x.def");
         // A sanitizer's leak check cannot run under strace, which traces; a
         // run that waits for ever is ended.
-        auto result =
-            run_program_in({}, "env",
-                           {"ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0", "timeout", "-s", "KILL",
-                            "20", "strace", "-qqq", "-o", "/dev/null", "-P", traced, "-e", c.injection, binary, "x"},
-                           folder.string());
+        const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
+        std::vector<std::string> command{sanitizer, "timeout",   "-s", "KILL", "20", "strace",   "-qqq",
+                                         "-o",      "/dev/null", "-P", traced, "-e", c.injection};
+        for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+            command.push_back(word);
+        command.insert(command.end(), {binary, "x"});
+        auto result = run_program_in({}, "env", command, folder.string());
         if (result.err.starts_with("strace: "))  // how it resolved the path
             result.err.erase(0, result.err.find('\n') + 1);
         EXPECT_EQ(result.status, c.status) << c.name;
@@ -890,7 +905,7 @@ TEST_F(EndToEnd, ANewOutputIsReadByNoMoreThanItsInput)
         const run_setting run{.unprivileged = c.unprivileged, .umask = c.umask};
         // Twice: the second run writes the output the first made.
         for (int i = 0; i < 2; ++i) {
-            const auto result = run_program_in(run, setting("QCONV_BINARY", QCONV_BINARY), {"m"}, folder.string());
+            const auto result = qconv_with(run, {"m"});
             EXPECT_EQ(result.status, 0) << row;
             EXPECT_EQ(result.err, "") << row;
         }

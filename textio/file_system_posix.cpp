@@ -13,6 +13,9 @@
 #include <sys/vfs.h>
 #endif
 
+// A 32-bit system opens no file past 2 GiB unless offsets are 64 bits wide.
+static_assert(sizeof(off_t) >= 8, "file_system_posix.cpp needs 64-bit file offsets: build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 file_facts facts_of(const struct stat& st)

@@ -3,6 +3,7 @@
 
 #include "scratch_file.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -47,8 +48,7 @@ bool prepare_child(const run_setting& setting, int& out)
 // sends the signal while the child waits for more.
 void feed_fifo(const run_setting& setting, const std::string& folder, pid_t child)
 {
-    const std::string path = folder + "/" + setting.fifo;
-    const int fd = open(path.c_str(), O_WRONLY);  // waits for the reader
+    const int fd = open_fifo_when_read(folder + "/" + setting.fifo, child);
     if (fd < 0)
         return;
     // A child that has ended must not end this process with SIGPIPE.
@@ -71,9 +71,7 @@ program_result run(const std::string& runner, const std::string& program, const 
     const std::string out_path = make_scratch_file(std::string(setting.output_before, 'o'));
     const std::string err_path = make_scratch_file("");
 
-    std::vector<std::string> words;
-    if (!runner.empty())
-        words.push_back(runner);
+    std::vector<std::string> words = runner_words(runner);
     words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -104,6 +102,40 @@ program_result run(const std::string& runner, const std::string& program, const 
 
 }  // namespace
 
+int open_fifo_when_read(const std::string& path, pid_t reader)
+{
+    const auto reader_ended = [reader] {
+        siginfo_t info{};
+        return reader > 0 && waitid(P_PID, static_cast<id_t>(reader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == reader;
+    };
+    for (int tries = 0; tries < 3000 && !reader_ended(); ++tries) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // fails at once while no one reads
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        usleep(20000);
+    }
+    const int fd = open(path.c_str(), O_RDWR);  // opened for both, a FIFO never waits
+    unlink(path.c_str());
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+std::vector<std::string> runner_words(const std::string& runner)
+{
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= runner.size();) {
+        const std::size_t end = std::min(runner.find(';', start), runner.size());
+        if (end > start)
+            words.push_back(runner.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 program_result run_program(const std::string& runner, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& folder)
 {
@@ -113,5 +145,5 @@ program_result run_program(const std::string& runner, const std::string& program
 program_result run_program_in(const run_setting& setting, const std::string& program,
                               const std::vector<std::string>& arguments, const std::string& folder)
 {
-    return run("", program, arguments, folder, setting);
+    return run(setting.runner, program, arguments, folder, setting);
 }
