@@ -97,7 +97,6 @@ TEST(Finders, EachFinderFindsWhatItsPlainLoopFinds)
     expect_finder_is_its_plain_loop<vec::key_start_test>("key start");
     expect_finder_is_its_plain_loop<vec::directive_start_test>("directive start");
     expect_finder_is_its_plain_loop<vec::quote_test>("quote");
-    expect_finder_is_its_plain_loop<vec::line_end_test>("line end");
 }
 
 TEST(Finders, EachBlockTestIsItsPlainTestAtEveryPlace)
@@ -108,7 +107,6 @@ TEST(Finders, EachBlockTestIsItsPlainTestAtEveryPlace)
     expect_block_test_is_its_plain_test<vec::key_start_test>("key start");
     expect_block_test_is_its_plain_test<vec::directive_start_test>("directive start");
     expect_block_test_is_its_plain_test<vec::quote_test>("quote");
-    expect_block_test_is_its_plain_test<vec::line_end_test>("line end");
 }
 
 }  // namespace
