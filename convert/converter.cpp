@@ -16,6 +16,7 @@ void converter::start(case_mode mode, byte_sink& sink)
     in_piece_ = false;
     begin_ = 0;
     end_ = 0;
+    stop_free_to_ = 0;
     used_ = 0;
 }
 
@@ -26,6 +27,7 @@ std::span<char> converter::space()
     if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;
+        stop_free_to_ = stop_free_to_ > begin_ ? stop_free_to_ - begin_ : 0;
         begin_ = 0;
     }
     return {input_ + end_, chunk_size};
@@ -103,13 +105,19 @@ void converter::convert_input(bool input_ended)
         if (used_ >= chunk_size)
             hand_on();
         char* const out = output_ + used_;
-        const block_end done = convert_block({input_, begin_, end_, input_ended, piece_size - 1, mode_}, work_, out);
+        const block_end done =
+            convert_block({input_, begin_, end_, input_ended, piece_size - 1, mode_, stop_free_to_}, work_, out);
         if (done.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(done.out - output_);
         begin_ = done.at;
+        stop_free_to_ = 0;
         switch (done.why) {
         case block_end::reason::text_ended:
+            // The line left unfinished holds no stop but for a CR at its end,
+            // which waits for the byte after it: small chunks do not make a
+            // long line searched again from its start.
+            stop_free_to_ = end_ > begin_ ? end_ - 1 : begin_;
             return;
         case block_end::reason::block_full:
             break;
@@ -132,7 +140,7 @@ void converter::convert_piece()
         hand_on();
     const std::size_t length = pieces_.length();
     const block_end done =
-        convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_}, work_, output_ + used_);
+        convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_, 0}, work_, output_ + used_);
     // A block that stopped short of the piece's end would drop the rest of
     // it: better no output than a wrong one.
     if (done.why != block_end::reason::text_ended || done.at != length + 1)

@@ -62,7 +62,8 @@ private:
     bool in_piece_ = false;   // the read under way is with pieces_
     std::size_t begin_ = 0;   // input_[begin_, end_) is still to be converted
     std::size_t end_ = 0;
-    std::size_t used_ = 0;  // output_ bytes not yet handed to the sink
+    std::size_t stop_free_to_ = 0;  // no byte of input_[begin_, stop_free_to_) ends a line
+    std::size_t used_ = 0;          // output_ bytes not yet handed to the sink
 
     // What is left of earlier chunks, the next chunk, and the NUL bytes that
     // the passes read past them; the keyword pass's output of a block; the

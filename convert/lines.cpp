@@ -8,6 +8,7 @@
 #include "keywords.h"
 #include "reading_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vec {
@@ -25,7 +26,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
     std::size_t line = in.begin;
     reason why = reason::text_ended;
     const keyword_pass keywords(in.mode);
-    finder<text_stop_test> stops(in.text, line, in.end);
+    finder<text_stop_test> stops(in.text, std::max(line, in.stop_free_to), in.end);
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
             continue;  // the LF of a CR LF

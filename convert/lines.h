@@ -15,7 +15,9 @@
 // The lines of text[begin, end), each followed by a line end. When
 // input_ended, what follows the last line end is a line too. A longer line
 // than longest goes to the reading rules. text is followed by 2 * vec::width
-// NUL bytes, which end it for the finders.
+// NUL bytes, which end it for the finders. No byte of text[begin,
+// stop_free_to) ends a line: a line that an earlier block left unfinished is
+// not searched again for its end.
 struct line_source {
     const char* text;
     std::size_t begin;
@@ -23,6 +25,7 @@ struct line_source {
     bool input_ended;
     std::size_t longest;
     case_mode mode;
+    std::size_t stop_free_to;
 };
 
 // Room that a line of length bytes may take after the keyword pass: what
