@@ -211,6 +211,22 @@ inline constexpr char_list key_starts = [] {
     return starts;
 }();
 
+constexpr bool is_key_start(unsigned char byte)
+{
+    return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
+}
+
+// The classes of a byte that the pass looks up in one go where the vector
+// unit looks up byte classes: identifier characters and key starts.
+inline constexpr std::array<vec::byte_class, 2> keyword_classes = {is_identifier_char, is_key_start};
+inline constexpr std::size_t identifier_class = 0;
+inline constexpr std::size_t key_start_class = 1;
+inline constexpr auto keyword_class_tables = vec::derive_nibble_classes(keyword_classes);
+static_assert(keyword_class_tables.fits,
+              "keyword_classes: identifier characters and key starts fit the eight bits of a byte class table");
+static_assert(vec::holds_classes(keyword_class_tables, keyword_classes),
+              "keyword_classes: the nibble tables give is_identifier_char and is_key_start on every byte");
+
 // ---- The pass -------------------------------------------------------------
 
 namespace vec {
@@ -220,6 +236,12 @@ inline namespace QCONV_VECTOR_UNIT {
 // code part, and the characters with which a key begins.
 struct identifier_test {
     static constexpr bool holds(unsigned char byte) { return is_identifier_char(byte); }
+#ifdef QCONV_VECTOR_LOOKS_UP_CLASSES
+    static block in(const block& bytes)
+    {
+        return in_class(classes(bytes, keyword_class_tables), keyword_class_tables.mask[identifier_class]);
+    }
+#else
     block in(const block& bytes) const
     {
         const block c = bytes & seven;
@@ -230,6 +252,7 @@ struct identifier_test {
     block underscore = splat<'_'>(), dollar = splat<'$'>(), dot = splat<'.'>();
     range<'a', 'z'> letters;
     range<'0', '9'> digits;
+#endif
 };
 struct code_end_test {
     static constexpr bool holds(unsigned char byte) { return ends_code(byte); }
@@ -241,10 +264,13 @@ struct code_end_test {
     block seven = splat<0x7F>(), comment = splat<comment_start>(), nul = splat<'\0'>();
 };
 struct key_start_test {
-    static constexpr bool holds(unsigned char byte)
+    static constexpr bool holds(unsigned char byte) { return is_key_start(byte); }
+#ifdef QCONV_VECTOR_LOOKS_UP_CLASSES
+    static block in(const block& bytes)
     {
-        return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
+        return in_class(classes(bytes, keyword_class_tables), keyword_class_tables.mask[key_start_class]);
     }
+#else
     block in(const block& bytes) const
     {
         const block folded = (bytes & seven) | case_bit;
@@ -260,6 +286,7 @@ struct key_start_test {
     }
     block seven = splat<0x7F>(), case_bit = splat<0x20>();
     std::array<block, key_starts.count> starts = splats(std::make_index_sequence<key_starts.count>());
+#endif
 };
 
 // Eight bytes of text as one number, byte i at bits 8i to 8i + 7 on every

@@ -9,6 +9,7 @@
 // definition; unit_name says which one a file was built with.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,8 @@
 // is __AARCH64EL__, and a big-endian ARM64 takes the plain loops.
 #define QCONV_VECTOR_NEON 1
 #define QCONV_VECTOR_UNIT neon
+// Byte classes are looked up (classes, in_class) rather than compared.
+#define QCONV_VECTOR_LOOKS_UP_CLASSES 1
 #include <arm_neon.h>
 #else
 #define QCONV_VECTOR_UNIT portable
@@ -47,6 +50,74 @@ const char* unit_in_use();
 // program starts.
 extern const bool runs_avx2;
 #endif
+
+// Byte classes by two lookups, for a unit that has a 16-byte table lookup:
+// a byte is in class i where low[byte & 15] & high[byte >> 4] & mask[i] is
+// not zero. Each class takes a bit for each set of low nibbles that a high
+// nibble of its seven-bit values has, so that the tables hold it exactly;
+// high repeats for the top bit set, which the classes ignore.
+template <std::size_t Classes>
+struct nibble_classes {
+    std::array<std::uint8_t, 16> low{};
+    std::array<std::uint8_t, 16> high{};
+    std::array<std::uint8_t, Classes> mask{};
+    std::size_t bits_used = 0;
+    bool fits = true;  // no more than eight bits
+
+    constexpr bool holds(std::size_t class_index, unsigned char byte) const
+    {
+        return (low[byte & 15] & high[byte >> 4] & mask[class_index]) != 0;
+    }
+};
+
+using byte_class = bool (*)(unsigned char);
+
+template <std::size_t Classes>
+constexpr nibble_classes<Classes> derive_nibble_classes(const std::array<byte_class, Classes>& classes)
+{
+    nibble_classes<Classes> tables;
+    std::array<std::uint16_t, 8> lows_of_bit{};  // the low nibbles that each bit holds
+    for (std::size_t c = 0; c < Classes; ++c) {
+        const std::size_t first_bit = tables.bits_used;
+        for (std::size_t high = 0; high < 8; ++high) {
+            std::uint16_t lows = 0;
+            for (std::size_t low = 0; low < 16; ++low)
+                if (classes[c](static_cast<unsigned char>(high * 16 + low)))
+                    lows = static_cast<std::uint16_t>(lows | 1U << low);
+            if (lows == 0)
+                continue;
+            std::size_t bit = first_bit;
+            while (bit < tables.bits_used && lows_of_bit[bit] != lows)
+                ++bit;
+            if (bit == 8) {
+                tables.fits = false;
+                return tables;
+            }
+            if (bit == tables.bits_used) {
+                lows_of_bit[bit] = lows;
+                ++tables.bits_used;
+                for (std::size_t low = 0; low < 16; ++low)
+                    if ((lows >> low & 1) != 0)
+                        tables.low[low] = static_cast<std::uint8_t>(tables.low[low] | 1U << bit);
+            }
+            tables.high[high] = static_cast<std::uint8_t>(tables.high[high] | 1U << bit);
+            tables.high[high + 8] = tables.high[high];
+            tables.mask[c] = static_cast<std::uint8_t>(tables.mask[c] | 1U << bit);
+        }
+    }
+    return tables;
+}
+
+// Whether the tables give each class exactly, on every byte.
+template <std::size_t Classes>
+constexpr bool holds_classes(const nibble_classes<Classes>& tables, const std::array<byte_class, Classes>& classes)
+{
+    for (std::size_t c = 0; c < Classes; ++c)
+        for (unsigned byte = 0; byte < 256; ++byte)
+            if (tables.holds(c, static_cast<unsigned char>(byte)) != classes[c](static_cast<unsigned char>(byte)))
+                return false;
+    return true;
+}
 
 #if defined(QCONV_VECTOR_AVX2)
 inline namespace avx2 {
@@ -254,6 +325,25 @@ inline std::uint32_t bits(block a)
     sums = vpaddq_u8(sums, sums);
     sums = vpaddq_u8(sums, sums);
     return vgetq_lane_u32(vreinterpretq_u32_u8(sums), 0);
+}
+
+// The class bits of each byte, by one lookup for its low nibble and one for
+// its high nibble: in place of the compares that each class would take.
+template <std::size_t Classes>
+inline block classes(block a, const nibble_classes<Classes>& tables)
+{
+    const uint8x16_t low = vld1q_u8(tables.low.data());
+    const uint8x16_t high = vld1q_u8(tables.high.data());
+    const uint8x16_t nibble = vdupq_n_u8(15);
+    return {vandq_u8(vqtbl1q_u8(low, vandq_u8(a.low, nibble)), vqtbl1q_u8(high, vshrq_n_u8(a.low, 4))),
+            vandq_u8(vqtbl1q_u8(low, vandq_u8(a.high, nibble)), vqtbl1q_u8(high, vshrq_n_u8(a.high, 4)))};
+}
+
+// 0xFF where a byte's class bits hold one of mask's.
+inline block in_class(block class_bits, std::uint8_t mask)
+{
+    const uint8x16_t bits_of_class = vdupq_n_u8(mask);
+    return {vtstq_u8(class_bits.low, bits_of_class), vtstq_u8(class_bits.high, bits_of_class)};
 }
 
 }  // namespace neon
