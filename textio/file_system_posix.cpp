@@ -38,32 +38,6 @@ char output_path[256];
 file_identity output_written;
 volatile std::sig_atomic_t output_armed = 0;
 
-// Removes the output under way where its name is still the regular file
-// written (lstat: a link put in its place is not that file). Only
-// async-signal-safe calls: it also runs in the signal handler.
-void remove_output_under_way()
-{
-    if (output_armed == 0)
-        return;
-    struct stat st {};
-    if (lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) && facts_of(st).identity == output_written)
-        unlink(output_path);
-    output_armed = 0;
-}
-
-void name_output_under_way(const char* name, const file_identity& written)
-{
-    output_armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    const std::size_t length = std::strlen(name);
-    if (length >= sizeof output_path)
-        return;
-    std::memcpy(output_path, name, length + 1);
-    output_written = written;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    output_armed = 1;
-}
-
 constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t interruption_set()
@@ -80,7 +54,7 @@ sigset_t interruption_set()
 extern "C" void on_interruption(int signal_number)
 {
     const int saved = errno;
-    remove_output_under_way();
+    sys_remove_output();
     static_cast<void>(std::signal(signal_number, SIG_DFL));
     static_cast<void>(std::raise(signal_number));  // delivered once the handler returns
     errno = saved;
@@ -120,7 +94,7 @@ int sys_open_output(const char* name, const file_facts& input)
     while (fd < 0 && errno == EINTR);
     const bool exists = fd < 0 && errno == EEXIST;
     if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
-        name_output_under_way(name, facts_of(st).identity);
+        sys_output_begins(name, facts_of(st).identity);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     // One that exists (or a link that may lead to none yet) is opened as it
     // is, with the interruptions let through: a FIFO waits for its reader.
@@ -210,7 +184,15 @@ bool sys_close(int fd)
 
 void sys_output_begins(const char* name, const file_identity& written)
 {
-    name_output_under_way(name, written);
+    output_armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof output_path)
+        return;
+    std::memcpy(output_path, name, length + 1);
+    output_written = written;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    output_armed = 1;
 }
 
 void sys_output_done()
@@ -218,9 +200,16 @@ void sys_output_done()
     output_armed = 0;
 }
 
+// Only async-signal-safe calls: it also runs in the signal handler. lstat:
+// a link put in the output's place is not the file written.
 void sys_remove_output()
 {
-    remove_output_under_way();
+    if (output_armed == 0)
+        return;
+    struct stat st {};
+    if (lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) && facts_of(st).identity == output_written)
+        unlink(output_path);
+    output_armed = 0;
 }
 
 void sys_prepare_process()
