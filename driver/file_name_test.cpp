@@ -67,8 +67,7 @@ TEST(NameInFolderOffset, FollowsThePlatformsFolders)
         std::size_t windows;
     };
     const offset_case cases[] = {
-        {"foo", 0, 0},       {"C:foo", 0, 2},     {"a/b/foo", 4, 4},
-        {"a\\b", 0, 2},      {"C:a/b\\foo", 4, 6}, {"a/b:c", 2, 4},
+        {"foo", 0, 0}, {"C:foo", 0, 2}, {"a/b/foo", 4, 4}, {"a\\b", 0, 2}, {"C:a/b\\foo", 4, 6}, {"a/b:c", 2, 4},
     };
     for (const auto& c : cases) {
 #ifdef _WIN32

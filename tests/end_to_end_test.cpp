@@ -97,7 +97,10 @@ protected:
         std::ofstream(folder / name, std::ios::binary) << bytes;
     }
 
-    std::string get(const std::string& name) { return read_whole_file((folder / name).string()); }
+    std::string get(const std::string& name)
+    {
+        return read_whole_file((folder / name).string());
+    }
 
     program_result qconv(const std::vector<std::string>& arguments)
     {
@@ -146,9 +149,8 @@ protected:
         if (error)
             return "cannot copy qconv to " + copy.string() + " for the user nobody: " + error.message();
         // Without a file argument qconv prints its usage, with status 1.
-        const auto result = run_program_in(
-            {.unprivileged = true, .runner = setting("QCONV_RUNNER", QCONV_RUNNER)}, copy.string(), {},
-            program_folder.string());
+        const auto result = run_program_in({.unprivileged = true, .runner = setting("QCONV_RUNNER", QCONV_RUNNER)},
+                                           copy.string(), {}, program_folder.string());
         if (result.status != 1)
             return "the user nobody cannot run " + copy.string() + " (status " + std::to_string(result.status) +
                    "): a folder on its way may not be searched";
@@ -157,7 +159,10 @@ protected:
     }
 #endif
 
-    static std::string built_program() { return setting("QCONV_BINARY", QCONV_BINARY); }
+    static std::string built_program()
+    {
+        return setting("QCONV_BINARY", QCONV_BINARY);
+    }
 
     // Every regular file below the folder with its bytes.
     file_map files()
