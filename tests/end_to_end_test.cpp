@@ -925,9 +925,12 @@ TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
     for (const auto& c : cases) {
         reset({{"a.inc", "list\n"}, {"b.def", "old\n"}});
         ASSERT_EQ(mkfifo((folder / "b.inc").c_str(), 0600), 0);
-        const auto result = qconv_with(
+        auto result = qconv_with(
             {.fifo = "b.inc", .fifo_bytes = big, .held_signal = c.signal_number, .held_signal_ignored = c.ignored},
             {"a", "b"});
+        // qemu-user tells of a signal that would dump core, as a shell does.
+        if (result.err.starts_with("qemu: uncaught target signal"))
+            result.err.erase(0, result.err.find('\n') + 1);
         EXPECT_EQ(result.status, c.ignored ? 0 : 128 + c.signal_number) << c.name;
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(get("a.def"), ".list\r\n") << c.name;
