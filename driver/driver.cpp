@@ -109,9 +109,13 @@ int run(int argc, char** argv)
     std::size_t known = 0;
     if (block != nullptr && !survey_inputs(argv + first_file, files, named, stamps, known))
         return status_failure;
+    // A check that cannot be made, for want of memory, refuses: as the first
+    // input's failure to open, before any file is touched.
     first_name_clash clash{};
     if (block == nullptr || !find_first_name_clash(named.first(known), clash)) {
-        report_output(argv[first_file], "overwrite input");  // a check that cannot be made refuses
+        file_name first_input{};
+        build_input_name(argv[first_file], first_input);
+        report(first_input, "open");
         return status_failure;
     }
     if (clash.clash != name_clash::none) {
@@ -159,8 +163,9 @@ bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> f
         const name_identity looked_up = sys_facts_of_name(input.text, facts);
         if (looked_up == name_identity::no_file)
             continue;
-        // The folder part and ".": the folder itself, "." for none.
-        const std::size_t folder_length = file_name_offset(input.text);
+        // The folder part as the platform reads it, and ".": the folder
+        // itself, "." for none.
+        const std::size_t folder_length = name_in_folder_offset(input.text);
         std::memcpy(folder, input.text, folder_length);
         folder[folder_length] = '.';
         folder[folder_length + 1] = '\0';
@@ -233,7 +238,8 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, r
         sys_output_done();
         return true;
     }
-    // No cut output is left for a build to take for a whole one.
+    // No cut output is left for a build to take for a whole one: it is
+    // emptied, and its name removed where it may be.
     sys_remove_output();
     return false;
 }
@@ -261,15 +267,16 @@ int open_output(const file_name& output, const file_facts& input, run_files& fil
              earlier != nullptr && earlier->input != input.identity)
         refusal = "write twice";
     if (!refusal.empty()) {
-        sys_close(fd);
         sys_remove_output();  // only one that this run made
+        sys_close(fd);
         report(output, refusal);
         return -1;
     }
-    // A device or a pipe is written as it is; a new file is empty already.
+    // A device or a pipe is written as it is; a new file is empty already,
+    // and under way since it was made: naming it again changes nothing.
     if (facts.regular) {
         files.written.add({facts.identity, input.identity});
-        sys_output_begins(output.text, facts.identity);
+        sys_output_begins(output.text, facts.identity, fd);
         if (!facts.empty && !sys_truncate(fd)) {
             sys_output_done();  // not emptied: what it held is still whole
             sys_close(fd);

@@ -55,3 +55,13 @@ std::size_t file_name_offset(const char* path)
         base = backslash + 1;
     return static_cast<std::size_t>(base - path);
 }
+
+std::size_t name_in_folder_offset(const char* path)
+{
+#ifdef _WIN32
+    return file_name_offset(path);
+#else
+    const char* const slash = std::strrchr(path, '/');
+    return slash != nullptr ? static_cast<std::size_t>(slash + 1 - path) : 0;
+#endif
+}

@@ -19,4 +19,10 @@ void build_input_name(const char* argument, file_name& name);
 void build_output_name(const char* argument, file_name& name);
 
 // Where the base name of path begins: after any drive and directories.
+// Names are built by this rule on every platform.
 std::size_t file_name_offset(const char* path);
+
+// Where the name of the file in its folder begins, as the platform reads
+// path: after the last "/" on POSIX, where ":" and "\" are characters of
+// a name; as file_name_offset on Windows. What lies before is the folder.
+std::size_t name_in_folder_offset(const char* path);

@@ -59,4 +59,23 @@ TEST(FileNameOffset, SkipsDriveAndDirectories)
         EXPECT_EQ(file_name_offset(c.path), c.offset) << c.path;
 }
 
+TEST(NameInFolderOffset, FollowsThePlatformsFolders)
+{
+    struct offset_case {
+        const char* path;
+        std::size_t posix;
+        std::size_t windows;
+    };
+    const offset_case cases[] = {
+        {"foo", 0, 0}, {"C:foo", 0, 2}, {"a/b/foo", 4, 4}, {"a\\b", 0, 2}, {"C:a/b\\foo", 4, 6}, {"a/b:c", 2, 4},
+    };
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        EXPECT_EQ(name_in_folder_offset(c.path), c.windows) << c.path;
+#else
+        EXPECT_EQ(name_in_folder_offset(c.path), c.posix) << c.path;
+#endif
+    }
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A file's name: its folder and its base name with ASCII letters in lower
+// A file's name: its folder and its name there with ASCII letters in lower
 // case, where another name keeps it.
 struct folded_name {
     file_identity folder;
@@ -36,10 +36,10 @@ struct output_name {
 
 const char* base_of(const file_name& name)
 {
-    return name.text + file_name_offset(name.text);
+    return name.text + name_in_folder_offset(name.text);
 }
 
-// Copies the base name of name to room in lower case; returns where it ends.
+// Copies the name in its folder to room in lower case; returns where it ends.
 char* fold_base(const file_name& name, char* room)
 {
     for (const char* c = base_of(name); *c != '\0'; ++c)

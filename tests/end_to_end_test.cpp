@@ -29,6 +29,10 @@ namespace {
 
 using file_map = std::map<std::string, std::string>;  // relative name -> bytes
 
+#ifndef _WIN32
+constexpr uid_t nobody = 65534;  // and its group, nogroup
+#endif
+
 const std::string usage_text = "\r\n"
                                "Quorvel Conversion Utility  V05.00\r\n"
                                "\r\n"
@@ -56,6 +60,10 @@ std::string fixture(const std::string& name)
 class EndToEnd : public ::testing::Test {
 protected:
     fs::path folder;
+#ifndef _WIN32
+    fs::path program_folder;           // the copy of qconv that nobody runs, if any
+    std::string unprivileged_program;  // that copy
+#endif
 
     void SetUp() override
     {
@@ -64,7 +72,14 @@ protected:
         fs::create_directories(folder);
     }
 
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        fs::remove_all(folder);
+#ifndef _WIN32
+        if (!program_folder.empty())
+            fs::remove_all(program_folder);
+#endif
+    }
 
     // Empties the folder for the next row of a table, and puts the files
     // the row begins with.
@@ -82,7 +97,10 @@ protected:
         std::ofstream(folder / name, std::ios::binary) << bytes;
     }
 
-    std::string get(const std::string& name) { return read_whole_file((folder / name).string()); }
+    std::string get(const std::string& name)
+    {
+        return read_whole_file((folder / name).string());
+    }
 
     program_result qconv(const std::vector<std::string>& arguments)
     {
@@ -102,9 +120,49 @@ protected:
     program_result qconv_with(run_setting environment, const std::vector<std::string>& arguments)
     {
         environment.runner = setting("QCONV_RUNNER", QCONV_RUNNER);
-        return run_program_in(environment, setting("QCONV_BINARY", QCONV_BINARY), arguments, folder.string());
+        const std::string program =
+            environment.unprivileged && !unprivileged_program.empty() ? unprivileged_program : built_program();
+        return run_program_in(environment, program, arguments, folder.string());
+    }
+
+    // Why no run can be an unprivileged user's, or empty when one can. Root
+    // runs as nobody a copy of qconv in a folder that anyone may search: a
+    // build that nobody may reach (a clone in root's home, or made under
+    // umask 077) is tested all the same. A test that needs such a run
+    // skips with this reason.
+    std::string unprivileged_run_unavailable()
+    {
+        if (geteuid() != 0)
+            return "";  // the run is this user's, whom permissions hold already
+        std::random_device random;
+        program_folder = fs::temp_directory_path() / ("qconv_e2e_program_" + std::to_string(random()));
+        const fs::path copy = program_folder / fs::path(built_program()).filename();
+        using enum fs::perms;
+        const fs::perms searchable = owner_all | group_read | group_exec | others_read | others_exec;
+        std::error_code error;
+        if (fs::create_directories(program_folder, error); !error)
+            fs::permissions(program_folder, searchable, error);
+        if (!error)
+            fs::copy_file(built_program(), copy, error);
+        if (!error)
+            fs::permissions(copy, searchable, error);
+        if (error)
+            return "cannot copy qconv to " + copy.string() + " for the user nobody: " + error.message();
+        // Without a file argument qconv prints its usage, with status 1.
+        const auto result = run_program_in({.unprivileged = true, .runner = setting("QCONV_RUNNER", QCONV_RUNNER)},
+                                           copy.string(), {}, program_folder.string());
+        if (result.status != 1)
+            return "the user nobody cannot run " + copy.string() + " (status " + std::to_string(result.status) +
+                   "): a folder on its way may not be searched";
+        unprivileged_program = copy.string();
+        return "";
     }
 #endif
+
+    static std::string built_program()
+    {
+        return setting("QCONV_BINARY", QCONV_BINARY);
+    }
 
     // Every regular file below the folder with its bytes.
     file_map files()
@@ -660,7 +718,10 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
         bool search_denied;  // d may not be searched; otherwise an I/O error is injected
     };
     const hidden_case cases[] = {{"a folder that may not be searched", true}, {"an I/O error", false}};
+    const std::string no_unprivileged_run = unprivileged_run_unavailable();
     for (const auto& c : cases) {
+        if (c.search_denied && !no_unprivileged_run.empty())
+            continue;  // skipped below
         if (!c.search_denied && !has_strace) {
             ADD_FAILURE() << "no strace to inject the I/O error with (Debian package strace)";
             continue;
@@ -674,7 +735,7 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
             // in a folder that is nobody's.
             if (geteuid() == 0) {
                 for (const auto& path : {folder, folder / "a.inc", folder / "a.def", folder / "d"})
-                    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+                    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0) << path;
             }
             fs::permissions(folder / "d", fs::perms::none);
             result = qconv_with({.unprivileged = true}, {"a", "d/b"});
@@ -697,6 +758,8 @@ TEST_F(EndToEnd, AnInputHiddenFromTheCheckStopsTheRun)
         EXPECT_EQ(result.err, "d/b.inc: cannot open.\r\n") << c.name;
         EXPECT_EQ(files(), before) << c.name;
     }
+    if (!no_unprivileged_run.empty())
+        GTEST_SKIP() << "the folder that may not be searched: " << no_unprivileged_run;
 }
 
 TEST_F(EndToEnd, AFileSizeLimitIsAFailedWrite)
@@ -730,6 +793,65 @@ TEST_F(EndToEnd, AFileSizeLimitIsAFailedWrite)
         else
             EXPECT_FALSE(fs::exists(folder / "a.def")) << c.name;  // no cut output is left
     }
+}
+
+TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
+{
+    // The file-size limit cuts the output; what its name cannot take away,
+    // emptying it through the open output does: the file behind a symbolic
+    // link, another hard link, an output in a folder the run may not write.
+    constexpr long limit = 100 * 1024;
+    std::string big;
+    while (big.size() <= limit)
+        big += "list\n";
+    enum class output { symbolic_link, hard_link, unwritable_folder };
+    using size_map = std::map<std::string, std::size_t>;  // relative name -> bytes it holds
+    struct cut_case {
+        const char* name;
+        output kind;
+        size_map after;
+    };
+    const cut_case cases[] = {
+        {"a symbolic link", output::symbolic_link, {{"a.inc", big.size()}, {"target.def", 0}}},
+        {"a hard link", output::hard_link, {{"a.inc", big.size()}, {"other.def", 0}}},
+        {"in a folder that may not be written", output::unwritable_folder, {{"a.inc", big.size()}, {"a.def", 0}}},
+    };
+    const std::string no_unprivileged_run = unprivileged_run_unavailable();
+    for (const auto& c : cases) {
+        if (c.kind == output::unwritable_folder && !no_unprivileged_run.empty())
+            continue;  // skipped below
+        reset({{"a.inc", big}});
+        if (c.kind == output::symbolic_link) {
+            put("target.def", "old\n");
+            fs::create_symlink("target.def", folder / "a.def");
+        } else {
+            put("a.def", "old\n");
+        }
+        if (c.kind == output::hard_link)
+            fs::create_hard_link(folder / "a.def", folder / "other.def");
+        const bool unprivileged = c.kind == output::unwritable_folder;
+        if (unprivileged) {
+            // nobody's files in a folder that nobody may search, not write
+            if (geteuid() == 0) {
+                for (const auto& path : {folder / "a.inc", folder / "a.def"})
+                    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0) << path;
+            }
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+            if (geteuid() != 0)
+                fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+        }
+        const auto result = qconv_with({.file_size_limit = limit, .unprivileged = unprivileged}, {"a"});
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(result.status, 3) << c.name;
+        EXPECT_EQ(result.err, "a.def: cannot write.\r\n") << c.name;
+        size_map after;
+        for (const auto& [name, bytes] : files())
+            after[name] = bytes.size();
+        EXPECT_EQ(after, c.after) << c.name;
+    }
+    if (!no_unprivileged_run.empty())
+        GTEST_SKIP() << "the folder that may not be written: " << no_unprivileged_run;
 }
 
 TEST_F(EndToEnd, AWriteThatWritesNothingIsAFailedWrite)
@@ -795,14 +917,20 @@ TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
         {"SIGTERM", SIGTERM, false},
         {"SIGINT", SIGINT, false},
         {"SIGHUP", SIGHUP, false},
+        {"SIGQUIT", SIGQUIT, false},
+        {"SIGXCPU", SIGXCPU, false},
+        {"SIGABRT", SIGABRT, false},
         {"SIGTERM under nohup", SIGTERM, true},
     };
     for (const auto& c : cases) {
         reset({{"a.inc", "list\n"}, {"b.def", "old\n"}});
         ASSERT_EQ(mkfifo((folder / "b.inc").c_str(), 0600), 0);
-        const auto result = qconv_with(
+        auto result = qconv_with(
             {.fifo = "b.inc", .fifo_bytes = big, .held_signal = c.signal_number, .held_signal_ignored = c.ignored},
             {"a", "b"});
+        // qemu-user tells of a signal that would dump core, as a shell does.
+        if (result.err.starts_with("qemu: uncaught target signal"))
+            result.err.erase(0, result.err.find('\n') + 1);
         EXPECT_EQ(result.status, c.ignored ? 0 : 128 + c.signal_number) << c.name;
         EXPECT_EQ(result.err, "") << c.name;
         EXPECT_EQ(get("a.def"), ".list\r\n") << c.name;
@@ -882,6 +1010,7 @@ TEST_F(EndToEnd, ANewOutputIsReadByNoMoreThanItsInput)
         fs::perms output;
     };
     using enum fs::perms;
+    const std::string no_unprivileged_run = unprivileged_run_unavailable();
     const mode_case cases[] = {
         {owner_read | owner_write, 022, -1, false, owner_read | owner_write},
         {owner_read | group_read | others_read, 022, -1, false, owner_read | owner_write | group_read | others_read},
@@ -893,6 +1022,8 @@ TEST_F(EndToEnd, ANewOutputIsReadByNoMoreThanItsInput)
     };
     for (const auto& c : cases) {
         const std::string row = std::to_string(static_cast<int>(c.input)) + " umask " + std::to_string(c.umask);
+        if (c.unprivileged && !no_unprivileged_run.empty())
+            continue;  // skipped below
         reset({{"m.inc", "list\n"}});
         if (c.existing_output >= 0) {
             put("m.def", "old\n");
@@ -900,7 +1031,9 @@ TEST_F(EndToEnd, ANewOutputIsReadByNoMoreThanItsInput)
         }
         fs::permissions(folder / "m.inc", c.input);
         if (c.unprivileged && geteuid() == 0) {
-            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            // nobody's input, of nobody's group, which its output keeps
+            for (const auto& path : {folder, folder / "m.inc"})
+                ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0) << path;
         }
         const run_setting run{.unprivileged = c.unprivileged, .umask = c.umask};
         // Twice: the second run writes the output the first made.
@@ -912,6 +1045,103 @@ TEST_F(EndToEnd, ANewOutputIsReadByNoMoreThanItsInput)
         EXPECT_EQ(get("m.def"), ".list\r\n") << row;
         EXPECT_EQ(fs::status(folder / "m.def").permissions(), c.output) << row;
     }
+    if (!no_unprivileged_run.empty())
+        GTEST_SKIP() << "the rows run as nobody: " << no_unprivileged_run;
+}
+
+TEST_F(EndToEnd, ANewOutputHasGroupBitsOnlyForItsInputsGroup)
+{
+    // Root gives a new output its input's group; nobody, who may not, takes
+    // the group bits away instead. An output without group bits keeps its
+    // group.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the input a group that the run's user is not in";
+    constexpr gid_t other_group = 12345;
+    struct group_case {
+        const char* name;
+        bool unprivileged;
+        fs::perms input;
+        fs::perms output;
+        gid_t output_group;
+    };
+    using enum fs::perms;
+    const group_case cases[] = {
+        {"root", false, owner_read | owner_write | group_read, owner_read | owner_write | group_read, other_group},
+        {"root, no group bits", false, owner_read | owner_write | others_read, owner_read | owner_write | others_read,
+         0},
+        {"nobody", true, owner_read | owner_write | group_read | group_write | others_read,
+         owner_read | owner_write | others_read, nobody},
+    };
+    const std::string no_unprivileged_run = unprivileged_run_unavailable();
+    for (const auto& c : cases) {
+        if (c.unprivileged && !no_unprivileged_run.empty())
+            continue;  // skipped below
+        reset({{"g.inc", "list\n"}});
+        fs::permissions(folder / "g.inc", c.input);
+        const uid_t owner = c.unprivileged ? nobody : 0;
+        for (const auto& path : {folder, folder / "g.inc"})
+            ASSERT_EQ(chown(path.c_str(), owner, path == folder ? owner : other_group), 0) << path;
+        const auto result = qconv_with({.unprivileged = c.unprivileged, .umask = 022}, {"g"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(get("g.def"), ".list\r\n") << c.name;
+        struct stat st {};
+        ASSERT_EQ(stat((folder / "g.def").c_str(), &st), 0) << c.name;
+        EXPECT_EQ(fs::status(folder / "g.def").permissions(), c.output) << c.name;
+        EXPECT_EQ(st.st_gid, c.output_group) << c.name;
+    }
+    if (!no_unprivileged_run.empty())
+        GTEST_SKIP() << "the row run as nobody: " << no_unprivileged_run;
+}
+
+TEST_F(EndToEnd, ACheckThatMemoryCannotHoldTouchesNoFile)
+{
+    // What the run knows of 100,000 files does not fit in 10 MiB: it stops
+    // before any file is touched, and says so of the first.
+    if (!setting("QCONV_RUNNER", QCONV_RUNNER).empty())
+        GTEST_SKIP() << "an emulator needs more memory than the limit";
+#ifndef QCONV_CHECK_PEAK_MEMORY
+    GTEST_SKIP() << "a sanitizer cannot start under a limit of the address space";
+#endif
+    put("1.inc", "list\n");
+    std::vector<std::string> arguments;
+    for (int i = 1; i <= 100'000; ++i)
+        arguments.push_back(std::to_string(i));
+    const auto result = qconv_with({.address_space_limit = 10L << 20}, arguments);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "1.inc: cannot open.\r\n");
+    EXPECT_EQ(files(), (file_map{{"1.inc", "list\n"}}));
+}
+
+TEST_F(EndToEnd, ColonsAndBackslashesAreCharactersOfPosixNames)
+{
+    // Their folder is the one named up to the last "/"; the names are built
+    // as on every platform, their base name after the last ":" or "\".
+    struct name_case {
+        const char* argument;
+        const char* input;
+        const char* output;
+    };
+    const name_case cases[] = {
+        {"C:foo", "C:foo.inc", "C:foo.def"},
+        {"a\\b", "a\\b.inc", "a\\b.def"},
+        {"d/x.y:z", "d/x.y:z.inc", "d/x.y:z.def"},
+        {"x.y\\z", "x.y\\z.inc", "x.y\\z.def"},
+    };
+    for (const auto& c : cases) {
+        reset({{c.input, "list\n"}});
+        const auto result = qconv({c.argument});
+        EXPECT_EQ(result.status, 0) << c.argument;
+        EXPECT_EQ(result.err, "") << c.argument;
+        EXPECT_EQ(files(), (file_map{{c.input, "list\n"}, {c.output, ".list\r\n"}})) << c.argument;
+    }
+    // Two names that differ before the ":" are two files, with two outputs.
+    reset({{"C:foo.inc", "list\n"}, {"D:foo.inc", "if\n"}});
+    const auto result = qconv({"C:foo", "D:foo"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(get("C:foo.def"), ".list\r\n");
+    EXPECT_EQ(get("D:foo.def"), ".if\r\n");
 }
 
 TEST_F(EndToEnd, OnFuseAnOutputLinkedToAnInputIsRefused)

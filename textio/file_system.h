@@ -29,6 +29,7 @@ struct file_facts {
     bool regular;     // a file that truncating empties, not a device or a pipe
     bool empty;
     unsigned permissions;  // its read and write bits (0666 at most); 0 on Windows
+    std::uint32_t group;   // the group that owns it; 0 on Windows
     std::uint64_t links;   // the names it has
     file_stamp stamp;
 };
@@ -37,8 +38,10 @@ struct file_facts {
 // cannot be opened for reading; the input's facts come with it. The output
 // is opened, or created, without truncating it: its identity is checked
 // first. A new output may be read and written by whom the input may, and by
-// its owner, less the umask; one that exists keeps its mode. A new output is
-// the output under way (below) from the moment it exists.
+// its owner, less the umask, and has group bits only where its group is the
+// input's (it takes the input's group where the user may give it); one that
+// exists keeps its mode. A new output is the output under way (below) from
+// the moment it exists.
 int sys_open_read(const char* name, file_facts& facts);
 int sys_open_output(const char* name, const file_facts& input);
 
@@ -71,13 +74,17 @@ bool sys_write_all(int fd, const void* data, std::size_t size);
 bool sys_close(int fd);
 
 // The output under way, from its creation or emptying until it is whole:
-// sys_output_begins names it and the file written, sys_output_done ends
-// that. Until then an interruption (SIGINT, SIGTERM or SIGHUP; Ctrl-C or a
-// closed console) removes it and ends the run as the interruption would,
-// and so does sys_remove_output after a failed conversion; each removes it
-// only where its name still is the regular file written, never anything
-// else. A name too long to hold is never removed.
-void sys_output_begins(const char* name, const file_identity& written);
+// sys_output_begins names it, the file written and its open descriptor, and
+// sys_output_done ends that. Until then an interruption (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGXCPU or SIGABRT; Ctrl-C or a closed console) removes it
+// and ends the run as the interruption would, and so does sys_remove_output
+// after a failed conversion. Removing it empties the file through a
+// descriptor of its own, which reaches the file behind a symbolic link and
+// every hard link of it, then removes its name where that still is the
+// regular file written, never anything else. Naming another output replaces
+// the one before with the interruptions held, so that none finds nothing
+// named while an output is under way.
+void sys_output_begins(const char* name, const file_identity& written, int fd);
 void sys_output_done();
 void sys_remove_output();
 
@@ -88,5 +95,6 @@ inline constexpr int standard_error = 2;
 // Standard streams in binary mode; a closed pipe and a file-size limit an
 // error of the write rather than the end of the process; the interruptions
 // that the run did not begin with ignored (as under nohup) remove the
-// output under way.
+// output under way. On Windows Ctrl-C, Ctrl-Break and a closed console end
+// the run with STATUS_CONTROL_C_EXIT once the output under way is gone.
 void sys_prepare_process();

@@ -1,7 +1,6 @@
 // File operations on POSIX systems.
 #include "file_system.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,19 +25,24 @@ file_facts facts_of(const struct stat& st)
             S_ISREG(st.st_mode),
             st.st_size == 0,
             static_cast<unsigned>(st.st_mode) & 0666U,
+            static_cast<std::uint32_t>(st.st_gid),
             static_cast<std::uint64_t>(st.st_nlink),
             {static_cast<std::uint64_t>(st.st_size),
              static_cast<std::int64_t>(st.st_mtim.tv_sec) * ns_per_second + st.st_mtim.tv_nsec}};
 }
 
 // The output under way, for the signal handler: it reads only these, and
-// they are written only while output_armed is 0, so that a signal never
+// they change only while the interruptions are held, so that a signal never
 // finds them half made.
 char output_path[256];
 file_identity output_written;
+int output_fd = -1;  // a descriptor of the output's own, or -1
 volatile std::sig_atomic_t output_armed = 0;
 
-constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run and that make's delete-on-error catches, and
+// the one abort() raises. SIGXFSZ is no interruption: a file-size limit
+// fails the write instead.
+constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGABRT};
 
 sigset_t interruption_set()
 {
@@ -49,15 +53,75 @@ sigset_t interruption_set()
     return set;
 }
 
+// Holds the interruptions for as long as it lives.
+class interruptions_held {
+public:
+    interruptions_held()
+    {
+        const sigset_t held = interruption_set();
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~interruptions_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    interruptions_held(const interruptions_held&) = delete;
+    interruptions_held& operator=(const interruptions_held&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
+// Forgets the output under way. Called with the interruptions held.
+void disarm_output()
+{
+    output_armed = 0;
+    if (output_fd >= 0)
+        close(output_fd);
+    output_fd = -1;
+}
+
+// Empties the output under way through its own descriptor, then removes its
+// name where it is still the file written: lstat, as a link put in its place
+// is not that file. Only async-signal-safe calls, with the interruptions
+// held: the signal handler runs it too.
+void remove_output_under_way()
+{
+    if (output_armed == 0)
+        return;
+    if (output_fd >= 0) {
+        int result;
+        do
+            result = ftruncate(output_fd, 0);
+        while (result != 0 && errno == EINTR);
+    }
+    struct stat st {};
+    if (output_path[0] != '\0' && lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) &&
+        facts_of(st).identity == output_written)
+        unlink(output_path);
+    disarm_output();
+}
+
 // Removes the output under way, then ends the process as the signal would
 // have without this handler.
 extern "C" void on_interruption(int signal_number)
 {
     const int saved = errno;
-    sys_remove_output();
+    remove_output_under_way();
     static_cast<void>(std::signal(signal_number, SIG_DFL));
     static_cast<void>(std::raise(signal_number));  // delivered once the handler returns
     errno = saved;
+}
+
+// Where the new output open on fd has group bits and another group than its
+// input, it takes the input's group, or else loses its group bits. False
+// when neither can be done.
+bool keep_group_of_input(int fd, const file_facts& input)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    if ((st.st_mode & 0070U) == 0 || static_cast<std::uint32_t>(st.st_gid) == input.group)
+        return true;
+    return fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(input.group)) == 0 ||
+           fchmod(fd, st.st_mode & 07707U) == 0;
 }
 
 }  // namespace
@@ -83,19 +147,24 @@ int sys_open_output(const char* name, const file_facts& input)
 {
     // The umask applies to the mode open() is given.
     const auto mode = static_cast<mode_t>(input.permissions | 0600U);
-    // A file made here is the output under way from the moment it exists:
-    // the interruptions wait until it is named for removal.
-    const sigset_t held = interruption_set();
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &held, &before);
     int fd;
-    do
-        fd = open(name, O_WRONLY | O_CREAT | O_EXCL, mode);
-    while (fd < 0 && errno == EINTR);
-    const bool exists = fd < 0 && errno == EEXIST;
-    if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
-        sys_output_begins(name, facts_of(st).identity);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    bool exists;
+    {
+        // A file made here is the output under way from the moment it
+        // exists: the interruptions wait until it is named for removal.
+        const interruptions_held held;
+        do
+            fd = open(name, O_WRONLY | O_CREAT | O_EXCL, mode);
+        while (fd < 0 && errno == EINTR);
+        exists = fd < 0 && errno == EEXIST;
+        if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
+            sys_output_begins(name, facts_of(st).identity, fd);
+    }
+    if (fd >= 0 && !keep_group_of_input(fd, input)) {
+        sys_remove_output();
+        close(fd);
+        return -1;
+    }
     // One that exists (or a link that may lead to none yet) is opened as it
     // is, with the interruptions let through: a FIFO waits for its reader.
     if (exists)
@@ -182,34 +251,29 @@ bool sys_close(int fd)
     return close(fd) == 0 || errno == EINTR;
 }
 
-void sys_output_begins(const char* name, const file_identity& written)
+void sys_output_begins(const char* name, const file_identity& written, int fd)
 {
-    output_armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const interruptions_held held;
+    disarm_output();
     const std::size_t length = std::strlen(name);
-    if (length >= sizeof output_path)
-        return;
-    std::memcpy(output_path, name, length + 1);
+    const std::size_t kept = length < sizeof output_path ? length : 0;  // a name too long is never removed
+    std::memcpy(output_path, name, kept);
+    output_path[kept] = '\0';
     output_written = written;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    output_fd = dup(fd);  // without one, only the name is removed
     output_armed = 1;
 }
 
 void sys_output_done()
 {
-    output_armed = 0;
+    const interruptions_held held;
+    disarm_output();
 }
 
-// Only async-signal-safe calls: it also runs in the signal handler. lstat:
-// a link put in the output's place is not the file written.
 void sys_remove_output()
 {
-    if (output_armed == 0)
-        return;
-    struct stat st {};
-    if (lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) && facts_of(st).identity == output_written)
-        unlink(output_path);
-    output_armed = 0;
+    const interruptions_held held;
+    remove_output_under_way();
 }
 
 void sys_prepare_process()

@@ -32,6 +32,7 @@ file_facts facts_of(const BY_HANDLE_FILE_INFORMATION& info, bool disk_file)
             disk_file && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
             size == 0,
             0,
+            0,
             info.nNumberOfLinks,
             {size, static_cast<std::int64_t>(written)}};  // in 100 ns since 1601: compared, never shown
 }
@@ -41,42 +42,66 @@ file_facts facts_of(const BY_HANDLE_FILE_INFORMATION& info, bool disk_file)
 SRWLOCK output_lock = SRWLOCK_INIT;
 char output_path[MAX_PATH];
 file_identity output_written;
+HANDLE output_handle = INVALID_HANDLE_VALUE;  // a handle of the output's own
 bool output_armed = false;
 
-// Names the output under way. Called with the lock held.
-void name_output_under_way(const char* name, const file_identity& written)
+// Forgets the output under way. Called with the lock held.
+void disarm_output()
 {
-    const std::size_t length = std::strlen(name);
-    output_armed = length < sizeof output_path;
-    if (output_armed) {
-        std::memcpy(output_path, name, length + 1);
-        output_written = written;
-    }
+    output_armed = false;
+    if (output_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(output_handle);
+    output_handle = INVALID_HANDLE_VALUE;
 }
 
-// Removes the output under way where its name is still the file written. The
-// output is open with FILE_SHARE_DELETE, so that it can go while it is being
-// written; it is gone once its last handle is closed. Called with the lock held.
+// Names the output under way, with a handle of its own to the file open on
+// handle. Called with the lock held.
+void name_output_under_way(const char* name, const file_identity& written, HANDLE handle)
+{
+    disarm_output();
+    const std::size_t length = std::strlen(name);
+    const std::size_t kept = length < sizeof output_path ? length : 0;  // a name too long is never removed
+    std::memcpy(output_path, name, kept);
+    output_path[kept] = '\0';
+    output_written = written;
+    const HANDLE process = GetCurrentProcess();
+    if (DuplicateHandle(process, handle, process, &output_handle, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0)
+        output_handle = INVALID_HANDLE_VALUE;  // without one, only the name is removed
+    output_armed = true;
+}
+
+// Empties the output under way through its own handle, which reaches the
+// file behind a link, then removes its name where it is still the file
+// written. The output is open with FILE_SHARE_DELETE, so that it can go
+// while it is being written; it is gone once its last handle is closed.
+// Called with the lock held.
 void remove_output_under_way()
 {
     if (!output_armed)
         return;
-    output_armed = false;
-    const HANDLE handle = CreateFileA(output_path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool same = file_information(handle, info) && GetFileType(handle) == FILE_TYPE_DISK &&
-                      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                      identity_of(info) == output_written;
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
-    if (same)
-        DeleteFileA(output_path);
+    if (output_handle != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER start{};
+        if (SetFilePointerEx(output_handle, start, nullptr, FILE_BEGIN) != 0)
+            SetEndOfFile(output_handle);
+    }
+    if (output_path[0] != '\0') {
+        const HANDLE handle = CreateFileA(output_path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool same = file_information(handle, info) && GetFileType(handle) == FILE_TYPE_DISK &&
+                          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                          identity_of(info) == output_written;
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        if (same)
+            DeleteFileA(output_path);
+    }
+    disarm_output();
 }
 
-// Ctrl-C, Ctrl-Break and a closed console remove the output under way; the
-// lock stays held, so that no other output begins before the process ends,
-// and the next handler, the system's, ends it.
+// Ctrl-C, Ctrl-Break and a closed console remove the output under way and
+// end the run as the system's handler would, whatever the next handler
+// would do; the lock stays held, so that no other output begins first.
 BOOL WINAPI on_console_event(DWORD event)
 {
     switch (event) {
@@ -85,7 +110,8 @@ BOOL WINAPI on_console_event(DWORD event)
     case CTRL_CLOSE_EVENT:
         AcquireSRWLockExclusive(&output_lock);
         remove_output_under_way();
-        return FALSE;
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+        return TRUE;
     default:
         return FALSE;
     }
@@ -118,7 +144,7 @@ int sys_open_output(const char* name, const file_facts&)
     const bool made = handle != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION info{};
     if (made && GetFileType(handle) == FILE_TYPE_DISK && file_information(handle, info))
-        name_output_under_way(name, identity_of(info));
+        name_output_under_way(name, identity_of(info), handle);
     ReleaseSRWLockExclusive(&output_lock);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
@@ -138,7 +164,7 @@ bool sys_facts(int fd, file_facts& facts)
     // A device, a pipe or a console has no identity to compare: it is no
     // input of the run, and writing it destroys nothing.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        facts = {{}, false, false, true, 0, 1, {}};
+        facts = {{}, false, false, true, 0, 0, 1, {}};
         return true;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -214,17 +240,17 @@ bool sys_close(int fd)
     return _close(fd) == 0;
 }
 
-void sys_output_begins(const char* name, const file_identity& written)
+void sys_output_begins(const char* name, const file_identity& written, int fd)
 {
     AcquireSRWLockExclusive(&output_lock);
-    name_output_under_way(name, written);
+    name_output_under_way(name, written, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
     ReleaseSRWLockExclusive(&output_lock);
 }
 
 void sys_output_done()
 {
     AcquireSRWLockExclusive(&output_lock);
-    output_armed = false;
+    disarm_output();
     ReleaseSRWLockExclusive(&output_lock);
 }
 

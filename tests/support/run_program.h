@@ -32,11 +32,13 @@ struct run_setting {
     bool closed_pipe = false;       // standard output a pipe whose reader has gone; out stays empty
     long file_size_limit = 0;       // bytes a file may reach, as ulimit -f sets it; 0 for none
     std::size_t output_before = 0;  // bytes that standard output holds already; out gives only what follows
+    long address_space_limit = 0;   // bytes of memory the run may map, as ulimit -v sets it; 0 for none
     bool unprivileged = false;      // as root, run as the user nobody, whom permissions hold
     int umask = -1;                 // the run's umask; the test's own when negative
     // A FIFO in the folder that the run reads: once the run has opened it,
     // fifo_bytes are written to it and held_signal (unless 0) is sent, while
-    // the run waits for more, before the FIFO is closed.
+    // the run waits for more, before the FIFO is closed. A signal that would
+    // leave a core file leaves none.
     std::string fifo{};
     std::string fifo_bytes{};
     int held_signal = 0;

@@ -35,6 +35,14 @@ bool prepare_child(const run_setting& setting, int& out)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return false;
     }
+    if (setting.address_space_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(setting.address_space_limit),
+                           static_cast<rlim_t>(setting.address_space_limit)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return false;
+    }
+    if (const rlimit no_core{0, 0}; setting.held_signal != 0 && setrlimit(RLIMIT_CORE, &no_core) != 0)
+        return false;
     if (setting.umask >= 0)
         umask(static_cast<mode_t>(setting.umask));
     if (setting.held_signal != 0)
