@@ -89,12 +89,13 @@ function(_qconv_convert_choose_program command depends)
   if(other_version)
     set(other_version "\n(${other_version}.)")
   endif()
-  message(FATAL_ERROR "qconv_convert: this build cross-compiles, and the qconv it builds runs on the target, "
-    "not on this machine. Give it a qconv that runs here, in one of three ways:\n"
-    "  -DQCONV_EXECUTABLE=<a qconv built for this machine>;\n"
-    "  qconv ${version} installed on this machine, where find_package(qconv ${version} EXACT NO_CMAKE_FIND_ROOT_PATH) "
-    "finds it (give its prefix in CMAKE_PREFIX_PATH);\n"
-    "  CMAKE_CROSSCOMPILING_EMULATOR set to a command that runs the target's programs here (qemu-user)."
+  message(FATAL_ERROR "qconv_convert: this build cross-compiles, so the qconv it builds runs on the target, "
+    "not on this machine. Give qconv_convert() a qconv that runs here, in one of three ways:\n"
+    "  -DQCONV_EXECUTABLE=<a qconv built for this machine>\n"
+    "  qconv ${version} installed on this machine, where "
+    "find_package(qconv ${version} EXACT NO_CMAKE_FIND_ROOT_PATH) finds it (its prefix in CMAKE_PREFIX_PATH)\n"
+    "  CMAKE_CROSSCOMPILING_EMULATOR (in the toolchain file, or with -D) set to a command that runs "
+    "the target's programs here, such as qemu-user's"
     "${other_version}")
 endfunction()
 
