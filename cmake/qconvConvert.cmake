@@ -17,7 +17,87 @@
 #
 # Needs the executable target qconv::qconv: the installed package's, or the
 # ALIAS that qconv's own build defines (add_subdirectory, FetchContent).
+# A cross build cannot run the qconv it builds for the target, so with
+# qconv's sources in the build it runs, in this order: QCONV_EXECUTABLE; a
+# qconv of the same version installed on the build machine, found as
+# find_package(qconv <version> EXACT NO_CMAKE_FIND_ROOT_PATH) finds it; the
+# target's qconv through CMAKE_CROSSCOMPILING_EMULATOR. With none of them the
+# configuration stops at the first qconv_convert().
 include_guard(GLOBAL)
+
+set(QCONV_EXECUTABLE "" CACHE FILEPATH "A qconv that runs on the build machine, for qconv_convert() (a cross build needs one)")
+
+# The command that runs qconv in the build steps and what the steps depend
+# on, chosen once for the whole configuration.
+function(_qconv_convert_program command depends)
+  get_property(chosen GLOBAL PROPERTY _qconv_convert_command SET)
+  if(NOT chosen)
+    _qconv_convert_choose_program(chosen_command chosen_depends)
+    set_property(GLOBAL PROPERTY _qconv_convert_command "${chosen_command}")
+    set_property(GLOBAL PROPERTY _qconv_convert_depends "${chosen_depends}")
+  endif()
+  get_property(chosen_command GLOBAL PROPERTY _qconv_convert_command)
+  get_property(chosen_depends GLOBAL PROPERTY _qconv_convert_depends)
+  set(${command} "${chosen_command}" PARENT_SCOPE)
+  set(${depends} "${chosen_depends}" PARENT_SCOPE)
+endfunction()
+
+function(_qconv_convert_choose_program command depends)
+  set(built "$<TARGET_FILE:qconv::qconv>")
+  if(QCONV_EXECUTABLE)
+    if(NOT EXISTS "${QCONV_EXECUTABLE}" OR IS_DIRECTORY "${QCONV_EXECUTABLE}")
+      message(FATAL_ERROR "qconv_convert: QCONV_EXECUTABLE is ${QCONV_EXECUTABLE}, which is no program")
+    endif()
+    set(${command} "${QCONV_EXECUTABLE}" PARENT_SCOPE)
+    set(${depends} "${QCONV_EXECUTABLE}" PARENT_SCOPE)
+    return()
+  endif()
+  # The installed package's qconv is the build machine's: a cross build
+  # finds it outside the target's root.
+  get_target_property(version qconv::qconv QCONV_SOURCE_VERSION)
+  if(NOT CMAKE_CROSSCOMPILING OR NOT version)
+    set(${command} "${built}" PARENT_SCOPE)
+    set(${depends} qconv::qconv PARENT_SCOPE)
+    return()
+  endif()
+
+  find_package(qconv ${version} EXACT CONFIG QUIET NO_CMAKE_FIND_ROOT_PATH NO_CMAKE_INSTALL_PREFIX)
+  if(qconv_FOUND AND EXISTS "${qconv_EXECUTABLE}")
+    message(STATUS "qconv_convert: cross-compiling, with the qconv ${version} of this machine: ${qconv_EXECUTABLE}")
+    set(${command} "${qconv_EXECUTABLE}" PARENT_SCOPE)
+    set(${depends} "${qconv_EXECUTABLE}" PARENT_SCOPE)
+    return()
+  endif()
+  set(other_version "")
+  if(qconv_CONSIDERED_VERSIONS)
+    list(GET qconv_CONSIDERED_CONFIGS 0 other_config)
+    list(GET qconv_CONSIDERED_VERSIONS 0 other)
+    cmake_path(GET other_config PARENT_PATH other_config)
+    set(other_version "the qconv installed with ${other_config} is version ${other}, not ${version}, the version of the sources built here")
+  endif()
+  get_target_property(emulator qconv::qconv CROSSCOMPILING_EMULATOR)
+  if(emulator)
+    list(JOIN emulator " " shown)
+    if(other_version)
+      message(WARNING "qconv_convert: ${other_version}; the target's qconv runs through ${shown} instead")
+    endif()
+    message(STATUS "qconv_convert: cross-compiling, with the target's qconv run through ${shown}")
+    set(${command} ${emulator} "${built}" PARENT_SCOPE)
+    set(${depends} qconv::qconv PARENT_SCOPE)
+    return()
+  endif()
+  if(other_version)
+    set(other_version "\n(${other_version}.)")
+  endif()
+  message(FATAL_ERROR "qconv_convert: this build cross-compiles, so the qconv it builds runs on the target, "
+    "not on this machine. Give qconv_convert() a qconv that runs here, in one of three ways:\n"
+    "  -DQCONV_EXECUTABLE=<a qconv built for this machine>\n"
+    "  qconv ${version} installed on this machine, where "
+    "find_package(qconv ${version} EXACT NO_CMAKE_FIND_ROOT_PATH) finds it (its prefix in CMAKE_PREFIX_PATH)\n"
+    "  CMAKE_CROSSCOMPILING_EMULATOR (in the toolchain file, or with -D) set to a command that runs "
+    "the target's programs here, such as qemu-user's"
+    "${other_version}")
+endfunction()
 
 function(qconv_convert variable)
   cmake_parse_arguments(PARSE_ARGV 1 arg "CASE_SENSITIVE" "DESTINATION" "FILES")
@@ -43,12 +123,18 @@ function(qconv_convert variable)
   endif()
 
   # Every output of every call so far, with the input it comes from, so that
-  # two inputs never write one .def, in one call or in two.
+  # two inputs never write one .def, in one call or in two, and one input
+  # is not converted twice into one .def.
   get_property(outputs GLOBAL PROPERTY _qconv_convert_outputs)
   get_property(sources GLOBAL PROPERTY _qconv_convert_sources)
+  get_property(absolute_sources GLOBAL PROPERTY _qconv_convert_inputs)
+  # qconv takes file arguments of at most this many characters.
+  set(longest_argument 75)
   set(refused "")
+  set(named_twice "")
   set(inputs "")
   set(names "")
+  set(arguments "")
   set(results "")
   foreach(file IN LISTS arg_FILES)
     cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE input)
@@ -68,17 +154,39 @@ function(qconv_convert variable)
       list(APPEND refused "${file}: a .def file, which is qconv's output")
       continue()
     endif()
+    # The argument qconv is given: the bare name of the copy, with ./ before
+    # a leading dash, which would make it an option.
+    set(argument "${name}")
+    if(argument MATCHES "^-")
+      set(argument "./${argument}")
+    endif()
+    string(LENGTH "${argument}" length)
+    if(length GREATER longest_argument)
+      list(APPEND refused
+           "${file}: qconv would be given ${argument}, ${length} characters, and it takes file arguments of at most ${longest_argument}")
+      continue()
+    endif()
     set(output "${destination}/${stem}.def")
     list(FIND outputs "${output}" earlier)
     if(NOT earlier EQUAL -1)
-      list(GET sources ${earlier} other)
-      list(APPEND refused "${other} and ${file}: both would give ${output}")
+      list(GET absolute_sources ${earlier} other_input)
+      if(other_input STREQUAL input)
+        if(NOT input IN_LIST named_twice)
+          list(APPEND named_twice "${input}")
+          list(APPEND refused "${file}: named twice, for one ${output}")
+        endif()
+      else()
+        list(GET sources ${earlier} other)
+        list(APPEND refused "${other} and ${file}: both would give ${output}")
+      endif()
       continue()
     endif()
     list(APPEND outputs "${output}")
     list(APPEND sources "${file}")
+    list(APPEND absolute_sources "${input}")
     list(APPEND inputs "${input}")
     list(APPEND names "${name}")
+    list(APPEND arguments "${argument}")
     list(APPEND results "${output}")
   endforeach()
   if(refused)
@@ -87,10 +195,12 @@ function(qconv_convert variable)
   endif()
   set_property(GLOBAL PROPERTY _qconv_convert_outputs "${outputs}")
   set_property(GLOBAL PROPERTY _qconv_convert_sources "${sources}")
+  set_property(GLOBAL PROPERTY _qconv_convert_inputs "${absolute_sources}")
+  _qconv_convert_program(qconv qconv_depends)
 
   # The build runs each step inside the destination, which must be there.
   file(MAKE_DIRECTORY "${destination}")
-  foreach(input name output IN ZIP_LISTS inputs names results)
+  foreach(input name argument output IN ZIP_LISTS inputs names arguments results)
     set(copy "${destination}/${name}")
     if(copy STREQUAL input)
       set(copy "")
@@ -98,11 +208,11 @@ function(qconv_convert variable)
     cmake_path(RELATIVE_PATH output BASE_DIRECTORY "${CMAKE_BINARY_DIR}" OUTPUT_VARIABLE shown)
     add_custom_command(OUTPUT "${output}"
       BYPRODUCTS ${copy}
-      COMMAND "${CMAKE_COMMAND}" "-DQCONV=$<TARGET_FILE:qconv::qconv>" "-DOPTIONS=${options}"
-              "-DINPUT=${input}" "-DDESTINATION=${destination}" "-DOUTPUT=${output}"
+      COMMAND "${CMAKE_COMMAND}" "-DQCONV=${qconv}" "-DOPTIONS=${options}"
+              "-DINPUT=${input}" "-DDESTINATION=${destination}" "-DARGUMENT=${argument}" "-DOUTPUT=${output}"
               -P "${step}"
       WORKING_DIRECTORY "${destination}"
-      DEPENDS "${input}" qconv::qconv "${step}"
+      DEPENDS "${input}" ${qconv_depends} "${step}"
       COMMENT "Converting ${shown}"
       VERBATIM)
   endforeach()
