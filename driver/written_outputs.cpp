@@ -7,19 +7,22 @@
 
 namespace {
 
-bool by_output(const written_output& a, const written_output& b)
+template <typename Entry>
+bool by_output(const Entry& a, const Entry& b)
 {
-    return a.output < b.output;
+    return output_of(a) < output_of(b);
 }
 
 }  // namespace
 
-written_outputs::written_outputs(written_output* entries, written_output* scratch, std::size_t capacity)
+template <typename Entry>
+written_outputs<Entry>::written_outputs(Entry* entries, Entry* scratch, std::size_t capacity)
     : entries_(entries), scratch_(scratch), capacity_(capacity)
 {
 }
 
-void written_outputs::add(const written_output& entry)
+template <typename Entry>
+void written_outputs<Entry>::add(const Entry& entry)
 {
     if (count_ == capacity_)
         return;
@@ -27,24 +30,29 @@ void written_outputs::add(const written_output& entry)
     // The new entry is a run of one; while the run before it is as long,
     // the two become one run twice as long.
     for (std::size_t run = 1; (count_ & run) != 0; run *= 2) {
-        written_output* const first = entries_ + count_ + 1 - 2 * run;
-        std::merge(first, first + run, first + run, first + 2 * run, scratch_, by_output);
-        std::memcpy(first, scratch_, 2 * run * sizeof(written_output));
+        Entry* const first = entries_ + count_ + 1 - 2 * run;
+        std::merge(first, first + run, first + run, first + 2 * run, scratch_, by_output<Entry>);
+        std::memcpy(first, scratch_, 2 * run * sizeof(Entry));
     }
     ++count_;
 }
 
-const written_output* written_outputs::find(const file_identity& output) const
+template <typename Entry>
+const Entry* written_outputs<Entry>::find(const key& output) const
 {
-    const written_output key{output, {}};
-    const written_output* run_begin = entries_;
+    const Entry* run_begin = entries_;
     for (std::size_t run = std::bit_floor(count_); run != 0; run /= 2) {
         if ((count_ & run) == 0)
             continue;
-        const written_output* const found = std::lower_bound(run_begin, run_begin + run, key, by_output);
-        if (found != run_begin + run && found->output == output)
+        const Entry* const found =
+            std::lower_bound(run_begin, run_begin + run, output,
+                             [](const Entry& entry, const key& wanted) { return output_of(entry) < wanted; });
+        if (found != run_begin + run && output_of(*found) == output)
             return found;
         run_begin += run;
     }
     return nullptr;
 }
+
+template class written_outputs<written_output>;
+template class written_outputs<file_stamp>;

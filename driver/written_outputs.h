@@ -1,15 +1,28 @@
-// The outputs a run has written, each with the input it was written for,
-// searched by the output's identity.
+// The outputs a run has written: by identity, each with the input it was
+// written for, and by the size and time each had once closed.
 #pragma once
 
 #include "textio/file_system.h"
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 struct written_output {
     file_identity output;
     file_identity input;
 };
+
+// What an entry is found by.
+inline const file_identity& output_of(const written_output& entry)
+{
+    return entry.output;
+}
+
+inline const file_stamp& output_of(const file_stamp& stamp)
+{
+    return stamp;
+}
 
 // Sorted runs whose sizes are the powers of two that make up the count,
 // largest first, like the digits of a binary number: adding an entry merges
@@ -17,21 +30,28 @@ struct written_output {
 // (n log n in all, where inserting into one sorted array would move n
 // entries each time), and a search looks into at most log n runs. The
 // memory is given once: room for every output of the run, and as much
-// again to merge in.
+// again to merge in. Entry is a written_output, found by its output, or a
+// file_stamp, found by itself.
+template <typename Entry>
 class written_outputs {
 public:
     // Both hold capacity entries.
-    written_outputs(written_output* entries, written_output* scratch, std::size_t capacity);
+    written_outputs(Entry* entries, Entry* scratch, std::size_t capacity);
 
     // Records an output; at most capacity of them.
-    void add(const written_output& entry);
+    void add(const Entry& entry);
 
-    // An output written with the identity given, or null.
-    const written_output* find(const file_identity& output) const;
+    using key = std::remove_cvref_t<decltype(output_of(std::declval<const Entry&>()))>;
+
+    // An entry whose output is the one given, or null.
+    const Entry* find(const key& output) const;
 
 private:
-    written_output* entries_;
-    written_output* scratch_;
+    Entry* entries_;
+    Entry* scratch_;
     std::size_t capacity_;
     std::size_t count_ = 0;
 };
+
+extern template class written_outputs<written_output>;
+extern template class written_outputs<file_stamp>;
