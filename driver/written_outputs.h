@@ -1,10 +1,14 @@
-// The outputs a run has written: by identity, each with the input it was
-// written for, and by the size and time each had once closed.
+// The outputs a run has written, in sorted runs that merge as a binary
+// count carries: by identity, each with the input it was written for, and
+// by the size and time each had once closed.
 #pragma once
 
 #include "textio/file_system.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -53,5 +57,42 @@ private:
     std::size_t count_ = 0;
 };
 
-extern template class written_outputs<written_output>;
-extern template class written_outputs<file_stamp>;
+template <typename Entry>
+written_outputs<Entry>::written_outputs(Entry* entries, Entry* scratch, std::size_t capacity)
+    : entries_(entries), scratch_(scratch), capacity_(capacity)
+{
+}
+
+template <typename Entry>
+void written_outputs<Entry>::add(const Entry& entry)
+{
+    if (count_ == capacity_)
+        return;
+    entries_[count_] = entry;
+    // The new entry is a run of one; while the run before it is as long,
+    // the two become one run twice as long.
+    for (std::size_t run = 1; (count_ & run) != 0; run *= 2) {
+        Entry* const first = entries_ + count_ + 1 - 2 * run;
+        std::merge(first, first + run, first + run, first + 2 * run, scratch_,
+                   [](const Entry& a, const Entry& b) { return output_of(a) < output_of(b); });
+        std::memcpy(first, scratch_, 2 * run * sizeof(Entry));
+    }
+    ++count_;
+}
+
+template <typename Entry>
+const Entry* written_outputs<Entry>::find(const key& output) const
+{
+    const Entry* run_begin = entries_;
+    for (std::size_t run = std::bit_floor(count_); run != 0; run /= 2) {
+        if ((count_ & run) == 0)
+            continue;
+        const Entry* const found =
+            std::lower_bound(run_begin, run_begin + run, output,
+                             [](const Entry& entry, const key& wanted) { return output_of(entry) < wanted; });
+        if (found != run_begin + run && output_of(*found) == output)
+            return found;
+        run_begin += run;
+    }
+    return nullptr;
+}
