@@ -44,11 +44,13 @@ private:
 
 // What the run knows of its files when each output is opened: the inputs
 // that existed when it began, by identity and by size and time, both
-// sorted, and the outputs it has written.
+// sorted, and the outputs it has written, by identity and by the size and
+// time each had once closed.
 struct run_files {
     std::span<const file_identity> inputs;
     std::span<const file_stamp> input_stamps;
-    written_outputs& written;
+    written_outputs<written_output>& written;
+    written_outputs<file_stamp>& written_stamps;
 };
 
 bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> found, std::span<file_stamp> stamps,
@@ -56,6 +58,8 @@ bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> f
 bool convert_file(converter& conversion, const char* argument, case_mode mode, run_files& files);
 int open_output(const file_name& output, const file_facts& input, run_files& files);
 bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files);
+bool may_be_written(int fd, const file_facts& output, const file_facts& input, const run_files& files);
+void record_written_stamp(const file_name& output, run_files& files);
 void report(const file_name& name, std::string_view what);
 void report_output(const char* argument, std::string_view what);
 void report_too_long(const char* argument);
@@ -99,13 +103,14 @@ int run(int argc, char** argv)
     // program needs the C++ library's allocation and its exceptions, which
     // would double its size).
     const auto files = static_cast<std::size_t>(argc - first_file);
-    const std::size_t entry_size =
-        sizeof(named_input) + sizeof(file_identity) + sizeof(file_stamp) + 2 * sizeof(written_output);
+    const std::size_t entry_size = sizeof(named_input) + sizeof(file_identity) + sizeof(file_stamp) +
+                                   2 * sizeof(written_output) + 2 * sizeof(file_stamp);
     const std::unique_ptr<void, decltype(&std::free)> block(std::malloc(files * entry_size), &std::free);
     const auto named = std::span(static_cast<named_input*>(block.get()), files);
     const auto identities = std::span(reinterpret_cast<file_identity*>(named.data() + files), files);
     const auto stamps = std::span(reinterpret_cast<file_stamp*>(identities.data() + files), files);
     auto* const written_entries = reinterpret_cast<written_output*>(stamps.data() + files);
+    auto* const written_stamp_entries = reinterpret_cast<file_stamp*>(written_entries + 2 * files);
     std::size_t known = 0;
     if (block != nullptr && !survey_inputs(argv + first_file, files, named, stamps, known))
         return status_failure;
@@ -129,8 +134,9 @@ int run(int argc, char** argv)
         identities[i] = named[i].input;
     std::ranges::sort(identities.first(known));
     std::ranges::sort(stamps.first(known));
-    written_outputs written(written_entries, written_entries + files, files);
-    run_files run{identities.first(known), stamps.first(known), written};
+    written_outputs<written_output> written(written_entries, written_entries + files, files);
+    written_outputs<file_stamp> written_stamps(written_stamp_entries, written_stamp_entries + files, files);
+    run_files run{identities.first(known), stamps.first(known), written, written_stamps};
 
     // Large, and one at a time: in static storage, all zeros, whose pages
     // cost nothing until they are used.
@@ -236,6 +242,7 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, r
         report(output, "write");
     else {
         sys_output_done();
+        record_written_stamp(output, files);
         return true;
     }
     // No cut output is left for a build to take for a whole one: it is
@@ -263,8 +270,7 @@ int open_output(const file_name& output, const file_facts& input, run_files& fil
     std::string_view refusal;
     if (!sys_facts(fd, facts) || (facts.identified && may_be_input(fd, facts, input, files)))
         refusal = "overwrite input";
-    else if (const written_output* earlier = facts.regular ? files.written.find(facts.identity) : nullptr;
-             earlier != nullptr && earlier->input != input.identity)
+    else if (facts.regular && may_be_written(fd, facts, input, files))
         refusal = "write twice";
     if (!refusal.empty()) {
         sys_remove_output();  // only one that this run made
@@ -288,16 +294,35 @@ int open_output(const file_name& output, const file_facts& input, run_files& fil
 }
 
 // Whether the output open on fd is an input of the run. Where the file
-// system may give one file another identity under each name (FUSE), an
-// output with other names and the size and time of an input is taken for
-// that input.
+// system need not keep a file's identity (FUSE, network shares), a
+// non-empty output with the size and time of an input is taken for that
+// input, whatever its links: emptying an empty file loses nothing.
 bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files)
 {
     if (output.identity == input.identity || std::ranges::binary_search(files.inputs, output.identity))
         return true;
-    return output.links > 1 &&
+    return !output.empty &&
            (output.stamp == input.stamp || std::ranges::binary_search(files.input_stamps, output.stamp)) &&
            sys_identity_may_differ_by_name(fd);
+}
+
+// Whether the regular output open on fd is one the run wrote for another
+// input; where identities need not be kept, one with the size and time of
+// an output written is taken for it.
+bool may_be_written(int fd, const file_facts& output, const file_facts& input, const run_files& files)
+{
+    if (const written_output* earlier = files.written.find(output.identity))
+        return earlier->input != input.identity;
+    return !output.empty && files.written_stamps.find(output.stamp) != nullptr && sys_identity_may_differ_by_name(fd);
+}
+
+// The size and time of an output as it stands once closed, which closing
+// may have changed on a network share.
+void record_written_stamp(const file_name& output, run_files& files)
+{
+    file_facts facts{};
+    if (sys_facts_of_name(output.text, facts) == name_identity::found && facts.regular && !facts.empty)
+        files.written_stamps.add(facts.stamp);
 }
 
 // A message for standard error, gathered and written in one piece, so that

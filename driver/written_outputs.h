@@ -1,15 +1,32 @@
-// The outputs a run has written, each with the input it was written for,
-// searched by the output's identity.
+// The outputs a run has written, in sorted runs that merge as a binary
+// count carries: by identity, each with the input it was written for, and
+// by the size and time each had once closed.
 #pragma once
 
 #include "textio/file_system.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 struct written_output {
     file_identity output;
     file_identity input;
 };
+
+// What an entry is found by.
+inline const file_identity& output_of(const written_output& entry)
+{
+    return entry.output;
+}
+
+inline const file_stamp& output_of(const file_stamp& stamp)
+{
+    return stamp;
+}
 
 // Sorted runs whose sizes are the powers of two that make up the count,
 // largest first, like the digits of a binary number: adding an entry merges
@@ -17,21 +34,65 @@ struct written_output {
 // (n log n in all, where inserting into one sorted array would move n
 // entries each time), and a search looks into at most log n runs. The
 // memory is given once: room for every output of the run, and as much
-// again to merge in.
+// again to merge in. Entry is a written_output, found by its output, or a
+// file_stamp, found by itself.
+template <typename Entry>
 class written_outputs {
 public:
     // Both hold capacity entries.
-    written_outputs(written_output* entries, written_output* scratch, std::size_t capacity);
+    written_outputs(Entry* entries, Entry* scratch, std::size_t capacity);
 
     // Records an output; at most capacity of them.
-    void add(const written_output& entry);
+    void add(const Entry& entry);
 
-    // An output written with the identity given, or null.
-    const written_output* find(const file_identity& output) const;
+    using key = std::remove_cvref_t<decltype(output_of(std::declval<const Entry&>()))>;
+
+    // An entry whose output is the one given, or null.
+    const Entry* find(const key& output) const;
 
 private:
-    written_output* entries_;
-    written_output* scratch_;
+    Entry* entries_;
+    Entry* scratch_;
     std::size_t capacity_;
     std::size_t count_ = 0;
 };
+
+template <typename Entry>
+written_outputs<Entry>::written_outputs(Entry* entries, Entry* scratch, std::size_t capacity)
+    : entries_(entries), scratch_(scratch), capacity_(capacity)
+{
+}
+
+template <typename Entry>
+void written_outputs<Entry>::add(const Entry& entry)
+{
+    if (count_ == capacity_)
+        return;
+    entries_[count_] = entry;
+    // The new entry is a run of one; while the run before it is as long,
+    // the two become one run twice as long.
+    for (std::size_t run = 1; (count_ & run) != 0; run *= 2) {
+        Entry* const first = entries_ + count_ + 1 - 2 * run;
+        std::merge(first, first + run, first + run, first + 2 * run, scratch_,
+                   [](const Entry& a, const Entry& b) { return output_of(a) < output_of(b); });
+        std::memcpy(first, scratch_, 2 * run * sizeof(Entry));
+    }
+    ++count_;
+}
+
+template <typename Entry>
+const Entry* written_outputs<Entry>::find(const key& output) const
+{
+    const Entry* run_begin = entries_;
+    for (std::size_t run = std::bit_floor(count_); run != 0; run /= 2) {
+        if ((count_ & run) == 0)
+            continue;
+        const Entry* const found =
+            std::lower_bound(run_begin, run_begin + run, output,
+                             [](const Entry& entry, const key& wanted) { return output_of(entry) < wanted; });
+        if (found != run_begin + run && output_of(*found) == output)
+            return found;
+        run_begin += run;
+    }
+    return nullptr;
+}

@@ -13,7 +13,7 @@ TEST(WrittenOutputs, FindsEveryOutputAddedAndNoOther)
     constexpr std::size_t count = 1000;  // runs of many sizes, and merges that carry far
     std::vector<written_output> entries(count);
     std::vector<written_output> scratch(count);
-    written_outputs written(entries.data(), scratch.data(), count);
+    written_outputs<written_output> written(entries.data(), scratch.data(), count);
     std::mt19937_64 random(22);
     std::vector<file_identity> added;
     for (std::size_t i = 0; i < count; ++i) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1144,74 +1146,147 @@ TEST_F(EndToEnd, ColonsAndBackslashesAreCharactersOfPosixNames)
     EXPECT_EQ(get("D:foo.def"), ".if\r\n");
 }
 
-TEST_F(EndToEnd, OnFuseAnOutputLinkedToAnInputIsRefused)
+// Why FUSE cannot be mounted here, or empty when it can.
+std::string fuse_unavailable()
+{
+    if (const int fd = open("/dev/fuse", O_RDWR); fd >= 0)
+        close(fd);
+    else
+        return "cannot open /dev/fuse (" + std::string(std::strerror(errno)) + "): FUSE cannot be mounted here";
+    if (std::system("/usr/bin/python3 -c 'import fusepy' > /dev/null 2>&1") != 0)
+        return "no fusepy for /usr/bin/python3 (Debian package python3-fusepy)";
+    if (std::system("fusermount -V > /dev/null 2>&1") != 0)
+        return "no fusermount (Debian package fuse3)";
+    return "";
+}
+
+TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
 {
     // A FUSE pass-through that gives every name an inode number of its own,
-    // as mounts without stable inode numbers do, so that a hard-linked pair
-    // looks like two files; and one whose names also ignore case.
-    if (!fs::exists("/dev/fuse"))
-        GTEST_SKIP() << "no /dev/fuse: FUSE cannot be mounted here";
-    if (std::system("/usr/bin/python3 -c 'import fusepy' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no fusepy for /usr/bin/python3 (Debian package python3-fusepy)";
-    if (std::system("fusermount -V > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no fusermount (Debian package fuse3)";
+    // as mounts without stable inode numbers do, so that linked names look
+    // like two files: with the real link counts, with one link each (as
+    // sshfs gives), with new numbers whenever a file is opened, and with
+    // names that ignore case. There only the size and time of a file may
+    // tell that an output is an input, or an output written before.
+    if (const std::string why = fuse_unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    struct made_link {
+        bool symbolic;
+        const char* target;
+        const char* name;
+    };
     struct fuse_case {
         const char* name;
-        bool fold_case;
+        const char* modes;  // the pass-through's options
         file_map start;
-        const char* link;  // a hard link to x.inc made before the run, unless null
+        std::vector<made_link> links;  // made in order before the run
         std::vector<std::string> arguments;
         int status;
         std::string err;
-        file_map after;
+        file_map after;  // by the files' last names
     };
+    const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"}};
+    const std::string a_def = ".list\r\n";
+    const std::string b_def = ".if\r\n";
     const fuse_case cases[] = {
         {"output linked to its input",
-         false,
-         {{"x.inc", "list\n"}},
-         "x.def",
-         {"x"},
+         "",
+         inputs,
+         {{false, "a.inc", "a.def"}},
+         {"a"},
          3,
-         "x.def: cannot overwrite input.\r\n",
-         {{"x.inc", "list\n"}, {"x.def", "list\n"}}},
+         "a.def: cannot overwrite input.\r\n",
+         {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", "list\n"}}},
         {"output linked to a later input",
-         false,
-         {{"x.inc", "list\n"}, {"y.inc", "if\n"}},
-         "y.def",
-         {"y", "x"},
+         "",
+         inputs,
+         {{false, "b.inc", "a.def"}},
+         {"a", "b"},
          3,
-         "y.def: cannot overwrite input.\r\n",
-         {{"x.inc", "list\n"}, {"y.inc", "if\n"}, {"y.def", "list\n"}}},
+         "a.def: cannot overwrite input.\r\n",
+         {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", "if\n"}}},
         {"input named in other case",
-         true,
+         "--fold-case",
          {{"y.def", "list\n"}},
-         nullptr,
+         {},
          {"Y.DEF"},
          3,
          "Y.def: cannot overwrite input.\r\n",
          {{"y.def", "list\n"}}},
-        {"nothing linked",
-         false,
-         {{"x.inc", "list\n"}},
-         nullptr,
-         {"x"},
-         0,
-         "",
-         {{"x.inc", "list\n"}, {"x.def", ".list\r\n"}}},
+        {"one link: output linked to its input",
+         "--one-link",
+         inputs,
+         {{false, "a.inc", "a.def"}},
+         {"a"},
+         3,
+         "a.def: cannot overwrite input.\r\n",
+         {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", "list\n"}}},
+        {"one link: output linked to a later input",
+         "--one-link",
+         inputs,
+         {{false, "b.inc", "a.def"}},
+         {"a", "b"},
+         3,
+         "a.def: cannot overwrite input.\r\n",
+         {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", "if\n"}}},
+        {"one link: two outputs linked",
+         "--one-link",
+         {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", "old\n"}},
+         {{false, "a.def", "b.def"}},
+         {"a", "b"},
+         3,
+         "b.def: cannot write twice.\r\n",
+         {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", a_def}}},
+        {"one link, renumbered: output a symbolic link to a later input",
+         "--one-link --renumber",
+         inputs,
+         {{true, "b.inc", "a.def"}},
+         {"a", "b"},
+         3,
+         "a.def: cannot overwrite input.\r\n",
+         inputs},  // the link is no regular file of its own
+        {"folded case: two outputs named in two cases",
+         "--fold-case",
+         {{"sub/x.inc", "list\n"}, {"sub/x.asm", "if\n"}},
+         {},
+         {"sub/x", "SUB/X.asm"},
+         3,
+         "SUB/X.def: cannot write twice.\r\n",
+         {{"x.inc", "list\n"}, {"x.asm", "if\n"}, {"x.def", a_def}}},
     };
+    // And on each mode a run over outputs of an earlier one converts.
+    std::vector<fuse_case> rows(std::begin(cases), std::end(cases));
+    for (const char* modes : {"", "--one-link", "--one-link --renumber", "--fold-case"}) {
+        file_map start = inputs;
+        start["a.def"] = "old\n";
+        start["b.def"] = "old\n";
+        rows.push_back({"outputs of an earlier run",
+                        modes,
+                        start,
+                        {},
+                        {"a", "b"},
+                        0,
+                        "",
+                        {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", b_def}}});
+    }
     const fs::path source = folder / "source";
     const fs::path mount = folder / "mount";
-    for (const auto& c : cases) {
+    for (const auto& c : rows) {
+        const std::string row = std::string(c.name) + " [" + c.modes + "]";
         reset();
         fs::create_directories(source);
         fs::create_directories(mount);
         for (const auto& [name, bytes] : c.start)
             put("source/" + name, bytes);
-        if (c.link != nullptr)
-            fs::create_hard_link(source / "x.inc", source / c.link);
+        for (const auto& made : c.links) {
+            if (made.symbolic)
+                fs::create_symlink(made.target, source / made.name);
+            else
+                fs::create_hard_link(source / made.target, source / made.name);
+        }
         const std::string mount_command = "/usr/bin/python3 " + std::string(QCONV_TEST_SUPPORT) +
-                                          "/fuse_passthrough.py " + (c.fold_case ? "--fold-case " : "") +
-                                          source.string() + " " + mount.string() + " &";
+                                          "/fuse_passthrough.py " + c.modes + " " + source.string() + " " +
+                                          mount.string() + " &";
         ASSERT_EQ(std::system(mount_command.c_str()), 0);
         constexpr long fuse_super_magic = 0x65735546;
         struct statfs mounted {};
@@ -1222,12 +1297,12 @@ TEST_F(EndToEnd, OnFuseAnOutputLinkedToAnInputIsRefused)
         const auto result = qconv_in("mount", c.arguments);
         const std::string unmount = "fusermount -u " + mount.string();
         EXPECT_EQ(std::system(unmount.c_str()), 0);
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(result.status, c.status) << row;
+        EXPECT_EQ(result.err, c.err) << row;
         file_map after;
         for (const auto& [name, bytes] : files())
             after[fs::path(name).filename().string()] = bytes;
-        EXPECT_EQ(after, c.after) << c.name;
+        EXPECT_EQ(after, c.after) << row;
     }
 }
 

@@ -49,8 +49,8 @@ int sys_open_output(const char* name, const file_facts& input);
 bool sys_facts(int fd, file_facts& facts);
 
 // True where the file system of the file open on fd need not give a file
-// the same identity under each of its names (FUSE), so that a file with
-// other names may be any file of that size and time.
+// the same identity under each of its names or over time (FUSE, network
+// shares), so that a file there may be any file of its size and time.
 bool sys_identity_may_differ_by_name(int fd);
 
 // What asking for the facts of a name found. Only a name that reaches no

@@ -1,10 +1,13 @@
 // File operations on POSIX systems.
 #include "file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,9 +189,16 @@ bool sys_facts(int fd, file_facts& facts)
 bool sys_identity_may_differ_by_name(int fd)
 {
 #ifdef __linux__
-    constexpr long fuse_super_magic = 0x65735546;
+    // FUSE, CIFS, SMB, SMB2, 9p and vboxsf, by their file system magic; 32
+    // bits, whatever the width and sign of f_type on this machine. One that
+    // cannot be told may be any of them.
+    constexpr std::uint32_t identity_free_systems[] = {0x65735546, 0xFF534D42, 0x517B,
+                                                       0xFE534D42, 0x01021997, 0x786F4256};
     struct statfs fs {};
-    return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == fuse_super_magic;
+    if (fstatfs(fd, &fs) != 0)
+        return true;
+    const auto magic = static_cast<std::uint32_t>(fs.f_type);
+    return std::ranges::find(identity_free_systems, magic) != std::end(identity_free_systems);
 #else
     static_cast<void>(fd);
     return false;

@@ -174,9 +174,14 @@ bool sys_facts(int fd, file_facts& facts)
     return true;
 }
 
-bool sys_identity_may_differ_by_name(int)
+bool sys_identity_may_differ_by_name(int fd)
 {
-    return false;
+    // Only a file on a network share has a remote protocol; its index is
+    // the server's to give, and need not stay.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    FILE_REMOTE_PROTOCOL_INFO remote{};
+    return handle != INVALID_HANDLE_VALUE &&
+           GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0;
 }
 
 name_identity sys_facts_of_name(const char* name, file_facts& facts)

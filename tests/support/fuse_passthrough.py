@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Mounts FOLDER at MOUNT as a FUSE file system that gives every name an
 inode number of its own, so that the two names of a hard-linked file look
-like two files, as on mounts whose inode numbers are not the files' own;
-with --fold-case its names also ignore case, as a share from Windows does.
-Runs until unmounted (fusermount -u MOUNT)."""
+like two files, as on mounts whose inode numbers are not the files' own.
+With --one-link every name also has one link, as on sshfs; with --renumber
+every name gets a new number whenever a file is opened, as after the
+kernel's caches were dropped; with --fold-case its names ignore case, as a
+share from Windows does. Runs until unmounted (fusermount -u MOUNT)."""
 import errno
 import os
 import sys
@@ -12,10 +14,24 @@ import fusepy
 
 
 class Passthrough(fusepy.Operations):
-    def __init__(self, root, fold_case):
+    def __init__(self, root, modes):
         self.root = root
-        self.fold_case = fold_case
+        self.fold_case = "--fold-case" in modes
+        self.one_link = "--one-link" in modes
+        self.renumber = "--renumber" in modes
         self.inodes = {}
+        self.next_inode = 2
+
+    def inode(self, path):
+        """The number this name has now; every name as it is spelt, X.DEF and x.def too."""
+        if path not in self.inodes:
+            self.inodes[path] = self.next_inode
+            self.next_inode += 1
+        return self.inodes[path]
+
+    def opened(self):
+        if self.renumber:
+            self.inodes = {}
 
     def real(self, path):
         """The source folder's path for path; with folded case, the name that exists there."""
@@ -40,9 +56,13 @@ class Passthrough(fusepy.Operations):
         st = os.lstat(self.real(path))
         attributes = {key: getattr(st, key) for key in
                       ("st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_atime", "st_mtime", "st_ctime")}
-        # Every name as it is spelt, X.DEF and x.def too.
-        attributes["st_ino"] = self.inodes.setdefault(path, len(self.inodes) + 2)
+        attributes["st_ino"] = self.inode(path)
+        if self.one_link:
+            attributes["st_nlink"] = 1
         return attributes
+
+    def readlink(self, path):
+        return os.readlink(self.real(path))
 
     def readdir(self, path, fh):
         return [".", ".."] + os.listdir(self.real(path))
@@ -52,9 +72,11 @@ class Passthrough(fusepy.Operations):
         return {key: getattr(st, key) for key in ("f_bsize", "f_blocks", "f_bfree", "f_bavail", "f_files", "f_ffree")}
 
     def open(self, path, flags):
+        self.opened()
         return os.open(self.real(path), flags)
 
     def create(self, path, mode, fi=None):
+        self.opened()
         return os.open(self.real(path), os.O_WRONLY | os.O_CREAT, mode)
 
     def read(self, path, size, offset, fh):
@@ -86,7 +108,7 @@ class Passthrough(fusepy.Operations):
 
 
 if __name__ == "__main__":
-    fold_case = "--fold-case" in sys.argv
-    folder, mount = [a for a in sys.argv[1:] if a != "--fold-case"]
-    fusepy.FUSE(Passthrough(folder, fold_case), mount, foreground=True, use_ino=True,
+    modes = [a for a in sys.argv[1:] if a.startswith("--")]
+    folder, mount = [a for a in sys.argv[1:] if not a.startswith("--")]
+    fusepy.FUSE(Passthrough(folder, modes), mount, foreground=True, use_ino=True,
                 attr_timeout=0, entry_timeout=0, negative_timeout=0)
