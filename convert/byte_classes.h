@@ -1,0 +1,292 @@
+// The forms of a byte class that the passes test: each class is stated once,
+// as a constexpr predicate of a byte in the file of its rule, and every
+// other form is derived from it here at compile time and proved equal to it
+// on all 256 byte values. A failed proof names the class, as in
+//   In instantiation of 'class vec::avx2::computed_test<ends_code>'
+// For a byte at a time, a table of 256 answers; for a block, either two
+// 16-entry lookups on the low and the high nibble (where the vector unit
+// looks bytes up, and the class fits the tables) or compares of the byte
+// ranges that the class holds.
+#pragma once
+
+#include "vector.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+using byte_class = bool (*)(unsigned char);
+
+// The answer for every byte, looked up where a byte is tested alone.
+template <byte_class Holds>
+inline constexpr auto byte_table = [] {
+    std::array<bool, 256> answers{};
+    for (std::size_t byte = 0; byte < answers.size(); ++byte)
+        answers[byte] = Holds(static_cast<unsigned char>(byte));
+    return answers;
+}();
+
+// The one byte that a class holds, or -1 when it holds none or several.
+template <byte_class Holds>
+inline constexpr int only_byte = [] {
+    int found = -1;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (!Holds(static_cast<unsigned char>(byte)))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = byte;
+    }
+    return found;
+}();
+
+// ---- Byte ranges -------------------------------------------------------------
+
+// A class as ranges of bytes, after the top bit is cleared where the class
+// ignores it and the case bit set where the class ignores that too: values
+// that no byte becomes then lie inside a range or between two, as suits.
+struct byte_ranges {
+    static constexpr std::size_t most = 8;
+    bool seven_bits = false;
+    unsigned char case_bit = 0;
+    std::array<unsigned char, most> first{};
+    std::array<unsigned char, most> last{};
+    std::size_t count = 0;
+
+    constexpr unsigned char compared(unsigned char byte) const
+    {
+        return static_cast<unsigned char>((seven_bits ? byte & 0x7F : byte) | case_bit);
+    }
+    constexpr bool holds(unsigned char byte) const
+    {
+        const unsigned char c = compared(byte);
+        for (std::size_t i = 0; i < count; ++i)
+            if (c >= first[i] && c <= last[i])
+                return true;
+        return false;
+    }
+};
+
+constexpr byte_ranges derive_ranges(byte_class holds)
+{
+    byte_ranges ranges;
+    auto ignores = [holds](unsigned bit) {
+        for (unsigned byte = 0; byte < 256; ++byte)
+            if (holds(static_cast<unsigned char>(byte)) != holds(static_cast<unsigned char>(byte | bit)))
+                return false;
+        return true;
+    };
+    ranges.seven_bits = ignores(0x80);
+    ranges.case_bit = ignores(0x20) ? 0x20 : 0;
+    bool open = false;
+    for (unsigned value = 0; value < (ranges.seven_bits ? 0x80U : 0x100U); ++value) {
+        const auto c = static_cast<unsigned char>(value);
+        if (ranges.compared(c) != c)
+            continue;  // no byte is compared as this value
+        if (!holds(c)) {
+            ranges.count += open ? 1 : 0;
+            open = false;
+            continue;
+        }
+        if (!open && ranges.count == byte_ranges::most)
+            return {};  // too many: the proof below fails
+        if (!open)
+            ranges.first[ranges.count] = c;
+        ranges.last[ranges.count] = c;
+        open = true;
+    }
+    ranges.count += open ? 1 : 0;
+    return ranges;
+}
+
+// ---- Nibble lookups ----------------------------------------------------------
+
+// Byte classes by two lookups: a byte is in class i where low[byte & 15] &
+// high[byte >> 4] & mask[i] is not zero. Each class takes a bit for each
+// set of low nibbles that a high nibble of its seven-bit values has, so that
+// the tables hold it exactly; high repeats for the top bit set, so a class
+// that tells the top bit does not fit.
+template <std::size_t Classes>
+struct nibble_classes {
+    std::array<std::uint8_t, 16> low{};
+    std::array<std::uint8_t, 16> high{};
+    std::array<std::uint8_t, Classes> mask{};
+    std::size_t bits_used = 0;
+
+    constexpr bool holds(std::size_t class_index, unsigned char byte) const
+    {
+        return (low[byte & 15] & high[byte >> 4] & mask[class_index]) != 0;
+    }
+};
+
+template <std::size_t Classes>
+constexpr nibble_classes<Classes> derive_nibble_classes(const std::array<byte_class, Classes>& classes)
+{
+    nibble_classes<Classes> tables;
+    std::array<std::uint16_t, 8> lows_of_bit{};  // the low nibbles that each bit holds
+    for (std::size_t c = 0; c < Classes; ++c) {
+        const std::size_t first_bit = tables.bits_used;
+        for (std::size_t high = 0; high < 8; ++high) {
+            std::uint16_t lows = 0;
+            for (std::size_t low = 0; low < 16; ++low)
+                if (classes[c](static_cast<unsigned char>(high * 16 + low)))
+                    lows = static_cast<std::uint16_t>(lows | 1U << low);
+            if (lows == 0)
+                continue;
+            std::size_t bit = first_bit;
+            while (bit < tables.bits_used && lows_of_bit[bit] != lows)
+                ++bit;
+            if (bit == 8)
+                return {};  // more than eight bits: the tables do not hold the classes
+            if (bit == tables.bits_used) {
+                lows_of_bit[bit] = lows;
+                ++tables.bits_used;
+                for (std::size_t low = 0; low < 16; ++low)
+                    if ((lows >> low & 1) != 0)
+                        tables.low[low] = static_cast<std::uint8_t>(tables.low[low] | 1U << bit);
+            }
+            tables.high[high] = static_cast<std::uint8_t>(tables.high[high] | 1U << bit);
+            tables.high[high + 8] = tables.high[high];
+            tables.mask[c] = static_cast<std::uint8_t>(tables.mask[c] | 1U << bit);
+        }
+    }
+    return tables;
+}
+
+// Whether the tables give each class exactly, on every byte.
+template <std::size_t Classes>
+constexpr bool holds_classes(const nibble_classes<Classes>& tables, const std::array<byte_class, Classes>& classes)
+{
+    for (std::size_t c = 0; c < Classes; ++c)
+        for (unsigned byte = 0; byte < 256; ++byte)
+            if (tables.holds(c, static_cast<unsigned char>(byte)) != classes[c](static_cast<unsigned char>(byte)))
+                return false;
+    return true;
+}
+
+// The classes that a pass tests on the same blocks, looked up in one pair
+// of tables where they fit.
+template <const auto& Classes>
+struct class_group {
+    static constexpr auto tables = derive_nibble_classes(Classes);
+    static constexpr bool fits = holds_classes(tables, Classes);
+    static constexpr std::size_t index_of(byte_class holds)
+    {
+        std::size_t i = 0;
+        while (i < Classes.size() && Classes[i] != holds)
+            ++i;
+        return i;
+    }
+};
+inline constexpr std::array<byte_class, 0> no_group{};
+
+// ---- The block forms ---------------------------------------------------------
+
+#ifndef QCONV_NO_VECTOR_UNIT
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+// A class by compares of its ranges: one equal for a range of one value, a
+// signed "less than" after an add for a longer one. The constants are built
+// once, with the test.
+template <byte_class Holds>
+class computed_test {
+public:
+    static constexpr byte_ranges ranges = derive_ranges(Holds);
+    static_assert(
+        [] {
+            for (unsigned byte = 0; byte < 256; ++byte)
+                if (ranges.holds(static_cast<unsigned char>(byte)) != Holds(static_cast<unsigned char>(byte)))
+                    return false;
+            return true;
+        }(),
+        "byte class: the class holds more ranges than its block form compares");
+
+    computed_test()
+    {
+        for (std::size_t i = 0; i < ranges.count; ++i) {
+            const unsigned first = ranges.first[i];
+            const unsigned span = ranges.last[i] - first;
+            moves_[i] = splat(static_cast<unsigned char>(span == 0 ? first : 0x80 - first));
+            limits_[i] = splat(static_cast<unsigned char>(0x80 + span + 1));
+        }
+    }
+
+    // 0xFF where the class holds the byte, 0 elsewhere.
+    [[gnu::always_inline]] block in(const block& bytes) const
+    {
+        block c = bytes;
+        if constexpr (ranges.seven_bits)
+            c = c & seven_;
+        if constexpr (ranges.case_bit != 0)
+            c = c | case_bit_;
+        return in_ranges(c, std::make_index_sequence<ranges.count>());
+    }
+
+private:
+    template <std::size_t... Ranges>
+    [[gnu::always_inline]] block in_ranges(const block& c, std::index_sequence<Ranges...> /*ranges*/) const
+    {
+        return (in_range<Ranges>(c) | ...);
+    }
+    template <std::size_t Range>
+    [[gnu::always_inline]] block in_range(const block& c) const
+    {
+        if constexpr (ranges.first[Range] == ranges.last[Range])
+            return equal(c, moves_[Range]);
+        else
+            return below_when_added(c, moves_[Range], limits_[Range]);
+    }
+
+    block seven_ = splat(0x7F);
+    block case_bit_ = splat(ranges.case_bit);
+    std::array<block, ranges.count> moves_{};
+    std::array<block, ranges.count> limits_{};
+};
+
+#ifdef QCONV_VECTOR_LOOKS_UP
+// A class of a group by its two nibble lookups, which a pass's tests of the
+// same block share.
+template <byte_class Holds, const auto& Group>
+class looked_up_test {
+public:
+    using group = class_group<Group>;
+    static_assert(group::index_of(Holds) < Group.size(), "byte class: a looked-up class is one of its group");
+
+    [[gnu::always_inline]] block in(const block& bytes) const
+    {
+        const block class_bits = look_up(low_, bytes & nibble_) & look_up(high_, high_nibble(bytes));
+        return share_a_bit(class_bits, mask_);
+    }
+
+private:
+    static block table(const std::array<std::uint8_t, 16>& bytes)
+    {
+        char repeated[width];
+        for (std::size_t at = 0; at < width; at += bytes.size())
+            std::memcpy(repeated + at, bytes.data(), bytes.size());
+        return load(repeated);
+    }
+
+    block low_ = table(group::tables.low);
+    block high_ = table(group::tables.high);
+    block nibble_ = splat(15);
+    block mask_ = splat(group::tables.mask[group::index_of(Holds)]);
+};
+
+// A class's test on a block: looked up where the unit looks bytes up and
+// the group's tables hold it, computed otherwise.
+template <byte_class Holds, const auto& Group = no_group>
+using class_test = std::conditional_t<Group.size() != 0 && class_group<Group>::fits, looked_up_test<Holds, Group>,
+                                      computed_test<Holds>>;
+#else
+template <byte_class Holds, const auto& Group = no_group>
+using class_test = computed_test<Holds>;
+#endif
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec
+#endif
