@@ -68,7 +68,7 @@ void expect_finder_is_its_plain_loop(const char* name)
         // starting at every offset of its first window and ending anywhere.
         std::string mixed = text;
         for (std::size_t at = 0; at < window; ++at)
-            mixed[at] = static_cast<char>(value + 37 * at);
+            mixed[at] = static_cast<char>(static_cast<std::size_t>(value) + 37 * at);
         for (std::size_t from = 0; from < 2 * vec::width; ++from) {
             const std::size_t end = window - (from * 7 + static_cast<std::size_t>(value)) % (2 * vec::width);
             ASSERT_EQ(finder_of<Holds>(mixed, from, end), plain_loop<Holds>(mixed, from, end))
@@ -91,7 +91,7 @@ TEST(Finders, FinderStepsThroughEveryHit)
 {
     // Hits at each place of two windows, before a hit where the text ends.
     std::string text(230, 'x');
-    for (std::size_t at : {0, 1, 31, 32, 63, 64, 65, 127, 150, 160})
+    for (const std::size_t at : {0U, 1U, 31U, 32U, 63U, 64U, 65U, 127U, 150U, 160U})
         text[at] = '\'';
     vec::finder<is_constant_quote> quotes(text.data(), 1, 160);
     std::string found;
@@ -110,7 +110,7 @@ void expect_block_form_is_its_predicate(const char* name)
     for (int value = 0; value < 256; ++value) {
         char bytes[vec::width];
         for (std::size_t at = 0; at < vec::width; ++at)
-            bytes[at] = static_cast<char>(value + 37 * at);
+            bytes[at] = static_cast<char>(static_cast<std::size_t>(value) + 37 * at);
         std::uint32_t expected = 0;
         for (std::size_t at = 0; at < vec::width; ++at)
             expected |= std::uint32_t{Holds(static_cast<unsigned char>(bytes[at]))} << at;

@@ -91,7 +91,7 @@ TEST(VectorUnit, EveryOperationGivesTheBitsOfItsByteTest)
         for (int value = 0; value < 256; ++value) {
             const std::string where = "value " + std::to_string(value) + " at offset " + std::to_string(offset);
             for (std::size_t i = 0; i < vec::width; ++i)
-                window[offset + i] = static_cast<unsigned char>(value + 37 * i);
+                window[offset + i] = static_cast<unsigned char>(static_cast<std::size_t>(value) + 37 * i);
             expect_the_bits_of_each_test(window + offset, where + ", 32 different bytes");
             for (const unsigned char neighbour : neighbours) {
                 std::memset(window, neighbour, sizeof window);
