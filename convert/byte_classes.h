@@ -102,86 +102,37 @@ constexpr byte_ranges derive_ranges(byte_class holds)
     return ranges;
 }
 
-// ---- Nibble lookups ----------------------------------------------------------
-
-// Byte classes by two lookups: a byte is in class i where low[byte & 15] &
-// high[byte >> 4] & mask[i] is not zero. Each class takes a bit for each
-// set of low nibbles that a high nibble of its seven-bit values has, so that
-// the tables hold it exactly; high repeats for the top bit set, so a class
-// that tells the top bit does not fit.
-template <std::size_t Classes>
-struct nibble_classes {
-    std::array<std::uint8_t, 16> low{};
-    std::array<std::uint8_t, 16> high{};
-    std::array<std::uint8_t, Classes> mask{};
-    std::size_t bits_used = 0;
-
-    constexpr bool holds(std::size_t class_index, unsigned char byte) const
-    {
-        return (low[byte & 15] & high[byte >> 4] & mask[class_index]) != 0;
-    }
-};
-
-template <std::size_t Classes>
-constexpr nibble_classes<Classes> derive_nibble_classes(const std::array<byte_class, Classes>& classes)
+// Whether a form of a class, a function of a byte, gives the class on every
+// byte: the proof of each derived form.
+template <byte_class Holds, class Form>
+constexpr bool agrees_on_every_byte(Form form)
 {
-    nibble_classes<Classes> tables;
-    std::array<std::uint16_t, 8> lows_of_bit{};  // the low nibbles that each bit holds
-    for (std::size_t c = 0; c < Classes; ++c) {
-        const std::size_t first_bit = tables.bits_used;
-        for (std::size_t high = 0; high < 8; ++high) {
-            std::uint16_t lows = 0;
-            for (std::size_t low = 0; low < 16; ++low)
-                if (classes[c](static_cast<unsigned char>(high * 16 + low)))
-                    lows = static_cast<std::uint16_t>(lows | 1U << low);
-            if (lows == 0)
-                continue;
-            std::size_t bit = first_bit;
-            while (bit < tables.bits_used && lows_of_bit[bit] != lows)
-                ++bit;
-            if (bit == 8)
-                return {};  // more than eight bits: the tables do not hold the classes
-            if (bit == tables.bits_used) {
-                lows_of_bit[bit] = lows;
-                ++tables.bits_used;
-                for (std::size_t low = 0; low < 16; ++low)
-                    if ((lows >> low & 1) != 0)
-                        tables.low[low] = static_cast<std::uint8_t>(tables.low[low] | 1U << bit);
-            }
-            tables.high[high] = static_cast<std::uint8_t>(tables.high[high] | 1U << bit);
-            tables.high[high + 8] = tables.high[high];
-            tables.mask[c] = static_cast<std::uint8_t>(tables.mask[c] | 1U << bit);
-        }
-    }
-    return tables;
-}
-
-// Whether the tables give each class exactly, on every byte.
-template <std::size_t Classes>
-constexpr bool holds_classes(const nibble_classes<Classes>& tables, const std::array<byte_class, Classes>& classes)
-{
-    for (std::size_t c = 0; c < Classes; ++c)
-        for (unsigned byte = 0; byte < 256; ++byte)
-            if (tables.holds(c, static_cast<unsigned char>(byte)) != classes[c](static_cast<unsigned char>(byte)))
-                return false;
+    for (unsigned byte = 0; byte < 256; ++byte)
+        if (form(static_cast<unsigned char>(byte)) != Holds(static_cast<unsigned char>(byte)))
+            return false;
     return true;
 }
 
-// The classes that a pass tests on the same blocks, looked up in one pair
-// of tables where they fit.
-template <const auto& Classes>
-struct class_group {
-    static constexpr auto tables = derive_nibble_classes(Classes);
-    static constexpr bool fits = holds_classes(tables, Classes);
-    static constexpr std::size_t index_of(byte_class holds)
-    {
-        std::size_t i = 0;
-        while (i < Classes.size() && Classes[i] != holds)
-            ++i;
-        return i;
-    }
-};
-inline constexpr std::array<byte_class, 0> no_group{};
+// ---- Nibble lookups ----------------------------------------------------------
+
+// A class of seven-bit characters by two lookups: bit h of low[l] says
+// whether the class holds the byte h * 16 + l, and high[h] is that bit,
+// for h and for h + 8. So low[byte & 15] & high[byte >> 4] is not zero
+// where the class holds the byte; high is the same for every class.
+inline constexpr std::array<std::uint8_t, 16> high_nibble_bits = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                                  1, 2, 4, 8, 16, 32, 64, 128};
+template <byte_class Holds>
+inline constexpr auto low_nibble_bits = [] {
+    std::array<std::uint8_t, 16> low{};
+    for (unsigned byte = 0; byte < 128; ++byte)
+        if (Holds(static_cast<unsigned char>(byte)))
+            low[byte & 15] = static_cast<std::uint8_t>(low[byte & 15] | 1U << (byte >> 4));
+    return low;
+}();
+template <byte_class Holds>
+inline constexpr bool fits_nibble_lookup = agrees_on_every_byte<Holds>([](unsigned char byte) {
+    return (low_nibble_bits<Holds>[byte & 15] & high_nibble_bits[byte >> 4]) != 0;
+});
 
 // ---- The block forms ---------------------------------------------------------
 
@@ -196,14 +147,8 @@ template <byte_class Holds>
 class computed_test {
 public:
     static constexpr byte_ranges ranges = derive_ranges(Holds);
-    static_assert(
-        [] {
-            for (unsigned byte = 0; byte < 256; ++byte)
-                if (ranges.holds(static_cast<unsigned char>(byte)) != Holds(static_cast<unsigned char>(byte)))
-                    return false;
-            return true;
-        }(),
-        "byte class: the class holds more ranges than its block form compares");
+    static_assert(agrees_on_every_byte<Holds>([](unsigned char byte) { return ranges.holds(byte); }),
+                  "byte class: the class holds more ranges than its block form compares");
 
     computed_test()
     {
@@ -248,18 +193,14 @@ private:
 };
 
 #ifdef QCONV_VECTOR_LOOKS_UP
-// A class of a group by its two nibble lookups, which a pass's tests of the
-// same block share.
-template <byte_class Holds, const auto& Group>
+// A class by its two nibble lookups. The high nibble's lookup is the same
+// for every class, so that the tests of one block share it.
+template <byte_class Holds>
 class looked_up_test {
 public:
-    using group = class_group<Group>;
-    static_assert(group::index_of(Holds) < Group.size(), "byte class: a looked-up class is one of its group");
-
     [[gnu::always_inline]] block in(const block& bytes) const
     {
-        const block class_bits = look_up(low_, bytes & nibble_) & look_up(high_, high_nibble(bytes));
-        return share_a_bit(class_bits, mask_);
+        return share_a_bit(look_up(low_, bytes & nibble_), look_up(high_, high_nibble(bytes)));
     }
 
 private:
@@ -271,19 +212,19 @@ private:
         return load(repeated);
     }
 
-    block low_ = table(group::tables.low);
-    block high_ = table(group::tables.high);
+    block low_ = table(low_nibble_bits<Holds>);
+    block high_ = table(high_nibble_bits);
     block nibble_ = splat(15);
-    block mask_ = splat(group::tables.mask[group::index_of(Holds)]);
 };
 
-// A class's test on a block: looked up where the unit looks bytes up and
-// the group's tables hold it, computed otherwise.
-template <byte_class Holds, const auto& Group = no_group>
-using class_test = std::conditional_t<Group.size() != 0 && class_group<Group>::fits, looked_up_test<Holds, Group>,
-                                      computed_test<Holds>>;
+// A class's test on a block: looked up where the unit looks bytes up, the
+// lookup holds the class and it saves compares (three ranges or more),
+// computed otherwise.
+template <byte_class Holds>
+using class_test = std::conditional_t<fits_nibble_lookup<Holds> && computed_test<Holds>::ranges.count >= 3,
+                                      looked_up_test<Holds>, computed_test<Holds>>;
 #else
-template <byte_class Holds, const auto& Group = no_group>
+template <byte_class Holds>
 using class_test = computed_test<Holds>;
 #endif
 

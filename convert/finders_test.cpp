@@ -120,12 +120,10 @@ void expect_block_form_is_its_predicate(const char* name)
 
 TEST(Finders, EachBlockFormIsItsPredicateAtEveryPlace)
 {
-    // The keyword pass's classes as it tests them, looked up where the unit
-    // looks up, and every class by its computed ranges.
-    expect_block_form_is_its_predicate<vec::class_test<is_identifier_char, keyword_classes>, is_identifier_char>(
-        "identifier, in its group");
-    expect_block_form_is_its_predicate<vec::class_test<is_key_start, keyword_classes>, is_key_start>(
-        "key start, in its group");
+    // The classes as the passes test them (looked up where the unit looks
+    // up and it pays), and every class by its computed ranges.
+    expect_block_form_is_its_predicate<vec::class_test<is_identifier_char>, is_identifier_char>("identifier");
+    expect_block_form_is_its_predicate<vec::class_test<is_key_start>, is_key_start>("key start");
     expect_block_form_is_its_predicate<vec::computed_test<is_identifier_char>, is_identifier_char>("identifier");
     expect_block_form_is_its_predicate<vec::computed_test<is_key_start>, is_key_start>("key start");
     expect_block_form_is_its_predicate<vec::computed_test<ends_code>, ends_code>("code end");

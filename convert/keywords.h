@@ -217,10 +217,6 @@ constexpr bool is_key_start(unsigned char byte)
     return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
 }
 
-// The classes that the pass tests on the same blocks, looked up together
-// where the vector unit looks bytes up.
-inline constexpr std::array<byte_class, 2> keyword_classes = {is_identifier_char, is_key_start};
-
 // ---- The pass -------------------------------------------------------------
 
 namespace vec {
@@ -379,9 +375,9 @@ struct keyword_pass {
         return true;
     }
 
-    class_test<is_identifier_char, keyword_classes> identifier_bytes{};
+    class_test<is_identifier_char> identifier_bytes{};
     class_test<ends_code> code_end_bytes{};
-    class_test<is_key_start, keyword_classes> key_start_bytes{};
+    class_test<is_key_start> key_start_bytes{};
 #endif
 
     const keyword_index& index;
