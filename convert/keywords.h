@@ -192,29 +192,12 @@ inline constexpr growth_rate keyword_growth_rate = [] {
     return fastest;
 }();
 
-// The first characters of the keys, with the case bit set as words are
-// folded: only a word that begins with one is looked up.
-struct char_list {
-    std::array<unsigned char, keyword_rows> chars{};
-    std::size_t count = 0;
-    constexpr bool contains(unsigned char c) const
-    {
-        return std::find(chars.begin(), chars.begin() + count, c) != chars.begin() + count;
-    }
-};
-inline constexpr char_list key_starts = [] {
-    char_list starts;
-    for (const keyword_row& row : keyword_table) {
-        const auto c = static_cast<unsigned char>(row.key[0] | 0x20);
-        if (!starts.contains(c))
-            starts.chars[starts.count++] = c;
-    }
-    return starts;
-}();
-
+// Whether a key begins with the byte, by its seven bits with the case bit
+// set as words are folded: only a word that begins with one is looked up.
 constexpr bool is_key_start(unsigned char byte)
 {
-    return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
+    return std::ranges::any_of(
+        keyword_table, [byte](const keyword_row& row) { return (row.key[0] | 0x20) == (seven_bits(byte) | 0x20); });
 }
 
 // ---- The pass -------------------------------------------------------------
