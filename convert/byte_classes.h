@@ -221,7 +221,7 @@ private:
 // lookup holds the class and it saves compares (three ranges or more),
 // computed otherwise.
 template <byte_class Holds>
-using class_test = std::conditional_t<fits_nibble_lookup<Holds> && computed_test<Holds>::ranges.count >= 3,
+using class_test = std::conditional_t<fits_nibble_lookup<Holds> && computed_test<Holds>::ranges.count >= 2,
                                       looked_up_test<Holds>, computed_test<Holds>>;
 #else
 template <byte_class Holds>

@@ -18,16 +18,6 @@ namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
 #ifndef QCONV_NO_VECTOR_UNIT
-// For each test, the bytes of the block at text for which it holds: bit i
-// for byte i.
-template <class... Tests>
-[[gnu::always_inline]] inline std::array<std::uint32_t, sizeof...(Tests)> classify(const char* text,
-                                                                                   const Tests&... tests)
-{
-    const block bytes = load(text);
-    return {bits(tests.in(bytes))...};
-}
-
 // Steps through the bytes of text[from, end) for which the class holds,
 // from left to right, testing 64 bytes at a time: most windows hold few of
 // them, each a step from one set bit to the next. It reads up to 64 bytes
@@ -59,7 +49,7 @@ private:
     // The bytes of the window at `at` for which the class holds.
     std::uint64_t window(std::size_t at) const
     {
-        return bits(test_.in(load(text_ + at))) | std::uint64_t{bits(test_.in(load(text_ + at + width)))} << width;
+        return bits(test_.in(load(text_ + at)), test_.in(load(text_ + at + width)));
     }
 
     const class_test<Holds> test_;

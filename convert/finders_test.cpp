@@ -114,7 +114,7 @@ void expect_block_form_is_its_predicate(const char* name)
         std::uint32_t expected = 0;
         for (std::size_t at = 0; at < vec::width; ++at)
             expected |= std::uint32_t{Holds(static_cast<unsigned char>(bytes[at]))} << at;
-        EXPECT_EQ(std::get<0>(vec::classify(bytes, Test())), expected) << name << ", byte " << value;
+        EXPECT_EQ(vec::bits(Test().in(vec::load(bytes))), expected) << name << ", byte " << value;
     }
 }
 

@@ -334,8 +334,10 @@ struct keyword_pass {
     // The keywords of the block at base; false once the code part has ended in it.
     [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const
     {
-        const auto [identifiers, code_ends, starts] =
-            classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
+        const block bytes = load(line.text + base);
+        const std::uint32_t identifiers = bits(identifier_bytes.in(bytes));
+        const std::uint32_t code_ends = bits(code_end_bytes.in(bytes));
+        const std::uint32_t starts = bits(key_start_bytes.in(bytes));
         const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
         const std::uint32_t ends = code_ends & inside;
         // A word begins where no identifier character stands before it.

@@ -153,26 +153,43 @@ template <class Operation>
     return each_part(a, b, [](part x, part y) { return (part)((x & y) != 0); });
 }
 
+#if defined(__x86_64__)
 // Bit i set where byte i is 0xFF.
 [[gnu::always_inline]] inline std::uint32_t bits(const block& a)
 {
 #if defined(__AVX2__)
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(std::bit_cast<__m256i>(a.p[0])));
-#elif defined(__SSE2__)
+#else
     return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(a.p[0]))) |
            static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(a.p[1]))) << 16;
-#else
-    // NEON has no move of the top bits: each byte keeps the weight of its
-    // bit in the byte of the result it goes to (1, 2, ... 128), and three
-    // pairwise adds sum each run of 8 bytes into one byte, in lane order.
-    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    uint8x16_t sums = vpaddq_u8(vandq_u8(std::bit_cast<uint8x16_t>(a.p[0]), weights),
-                                vandq_u8(std::bit_cast<uint8x16_t>(a.p[1]), weights));
-    sums = vpaddq_u8(sums, sums);
-    sums = vpaddq_u8(sums, sums);
-    return vgetq_lane_u32(vreinterpretq_u32_u8(sums), 0);
 #endif
 }
+// Bit i set where byte i of a is 0xFF, and bit 32 + i where byte i of b is.
+[[gnu::always_inline]] inline std::uint64_t bits(const block& a, const block& b)
+{
+    return bits(a) | std::uint64_t{bits(b)} << width;
+}
+#else
+// NEON has no move of the top bits: each byte keeps the weight of its bit
+// in the byte of the result it goes to (1, 2, ... 128), and pairwise adds
+// sum each run of 8 bytes into one byte, in lane order; those of two blocks
+// at once.
+[[gnu::always_inline]] inline std::uint64_t bits(const block& a, const block& b)
+{
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const auto weighed = [&weights](const block& x) {
+        return vpaddq_u8(vandq_u8(std::bit_cast<uint8x16_t>(x.p[0]), weights),
+                         vandq_u8(std::bit_cast<uint8x16_t>(x.p[1]), weights));
+    };
+    uint8x16_t sums = vpaddq_u8(weighed(a), weighed(b));
+    sums = vpaddq_u8(sums, sums);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sums), 0);
+}
+[[gnu::always_inline]] inline std::uint32_t bits(const block& a)
+{
+    return static_cast<std::uint32_t>(bits(a, a));
+}
+#endif
 
 // Where the unit looks bytes up in a 16-byte table: AVX2 and NEON do,
 // SSE2 does not (SSSE3 would).
