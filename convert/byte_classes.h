@@ -218,7 +218,7 @@ private:
 };
 
 // A class's test on a block: looked up where the unit looks bytes up, the
-// lookup holds the class and it saves compares (three ranges or more),
+// lookup holds the class and it saves compares (two ranges or more),
 // computed otherwise.
 template <byte_class Holds>
 using class_test = std::conditional_t<fits_nibble_lookup<Holds> && computed_test<Holds>::ranges.count >= 2,
