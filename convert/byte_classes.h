@@ -22,12 +22,21 @@ using byte_class = bool (*)(unsigned char);
 
 // The answer for every byte, looked up where a byte is tested alone.
 template <byte_class Holds>
-inline constexpr auto byte_table = [] {
+constexpr std::array<bool, 256> answers()
+{
     std::array<bool, 256> answers{};
-    for (std::size_t byte = 0; byte < answers.size(); ++byte)
+    for (unsigned byte = 0; byte < 256; ++byte)
         answers[byte] = Holds(static_cast<unsigned char>(byte));
     return answers;
-}();
+}
+template <byte_class Holds>
+inline constexpr std::array<bool, 256> byte_table = answers<Holds>();
+template <byte_class Holds>
+constexpr bool in_table(char c)
+{
+    constexpr const std::array<bool, 256>& table = byte_table<Holds>;
+    return table[static_cast<unsigned char>(c)];
+}
 
 // The one byte that a class holds, or -1 when it holds none or several.
 template <byte_class Holds>
@@ -47,13 +56,16 @@ inline constexpr int only_byte = [] {
 
 // A class as ranges of bytes, after the top bit is cleared where the class
 // ignores it and the case bit set where the class ignores that too: values
-// that no byte becomes then lie inside a range or between two, as suits.
+// that no byte becomes then lie inside a range or between two, as suits. A
+// folded range is compared with the case bit set: it holds lower-case
+// letters and their upper case alike.
 struct byte_ranges {
     static constexpr std::size_t most = 8;
     bool seven_bits = false;
     unsigned char case_bit = 0;
     std::array<unsigned char, most> first{};
     std::array<unsigned char, most> last{};
+    std::array<bool, most> folded{};
     std::size_t count = 0;
 
     constexpr unsigned char compared(unsigned char byte) const
@@ -63,9 +75,11 @@ struct byte_ranges {
     constexpr bool holds(unsigned char byte) const
     {
         const unsigned char c = compared(byte);
-        for (std::size_t i = 0; i < count; ++i)
-            if (c >= first[i] && c <= last[i])
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char v = folded[i] ? c | 0x20 : c;
+            if (v >= first[i] && v <= last[i])
                 return true;
+        }
         return false;
     }
 };
@@ -99,6 +113,25 @@ constexpr byte_ranges derive_ranges(byte_class holds)
         open = true;
     }
     ranges.count += open ? 1 : 0;
+    // A range within one run of 32 values that have the case bit, whose
+    // twin without it is a range too, takes the twin's place.
+    for (std::size_t lower = 0; lower < ranges.count; ++lower) {
+        const unsigned char first = ranges.first[lower];
+        const unsigned char last = ranges.last[lower];
+        for (std::size_t upper = 0; upper < ranges.count && (first & 0x20) != 0 && first >> 5 == last >> 5; ++upper) {
+            if (ranges.first[upper] != (first ^ 0x20) || ranges.last[upper] != (last ^ 0x20))
+                continue;
+            ranges.folded[lower] = true;
+            for (std::size_t i = upper; i + 1 < ranges.count; ++i) {
+                ranges.first[i] = ranges.first[i + 1];
+                ranges.last[i] = ranges.last[i + 1];
+                ranges.folded[i] = ranges.folded[i + 1];
+            }
+            --ranges.count;
+            lower -= upper < lower ? 1 : 0;
+            break;
+        }
+    }
     return ranges;
 }
 
@@ -122,17 +155,21 @@ constexpr bool agrees_on_every_byte(Form form)
 inline constexpr std::array<std::uint8_t, 16> high_nibble_bits = {1, 2, 4, 8, 16, 32, 64, 128,
                                                                   1, 2, 4, 8, 16, 32, 64, 128};
 template <byte_class Holds>
-inline constexpr auto low_nibble_bits = [] {
+constexpr std::array<std::uint8_t, 16> low_nibble_bits()
+{
     std::array<std::uint8_t, 16> low{};
     for (unsigned byte = 0; byte < 128; ++byte)
         if (Holds(static_cast<unsigned char>(byte)))
             low[byte & 15] = static_cast<std::uint8_t>(low[byte & 15] | 1U << (byte >> 4));
     return low;
-}();
+}
 template <byte_class Holds>
-inline constexpr bool fits_nibble_lookup = agrees_on_every_byte<Holds>([](unsigned char byte) {
-    return (low_nibble_bits<Holds>[byte & 15] & high_nibble_bits[byte >> 4]) != 0;
-});
+constexpr bool fits_nibble_lookup()
+{
+    const std::array<std::uint8_t, 16> low = low_nibble_bits<Holds>();
+    return agrees_on_every_byte<Holds>(
+        [&low](unsigned char byte) { return (low[byte & 15] & high_nibble_bits[byte >> 4]) != 0; });
+}
 
 // ---- The block forms ---------------------------------------------------------
 
@@ -167,7 +204,7 @@ public:
         if constexpr (ranges.seven_bits)
             c = c & seven_;
         if constexpr (ranges.case_bit != 0)
-            c = c | case_bit_;
+            c = c | case_bit_;  // then no range is folded: none has a twin
         return in_ranges(c, std::make_index_sequence<ranges.count>());
     }
 
@@ -180,19 +217,29 @@ private:
     template <std::size_t Range>
     [[gnu::always_inline]] block in_range(const block& c) const
     {
+        const block v = ranges.folded[Range] ? c | case_bit_ : c;
         if constexpr (ranges.first[Range] == ranges.last[Range])
-            return equal(c, moves_[Range]);
+            return equal(v, moves_[Range]);
         else
-            return below_when_added(c, moves_[Range], limits_[Range]);
+            return below_when_added(v, moves_[Range], limits_[Range]);
     }
 
     block seven_ = splat(0x7F);
-    block case_bit_ = splat(ranges.case_bit);
+    block case_bit_ = splat(0x20);
     std::array<block, ranges.count> moves_{};
     std::array<block, ranges.count> limits_{};
 };
 
 #ifdef QCONV_VECTOR_LOOKS_UP
+// A 16-byte table in each 16 bytes of a block, as look_up takes it.
+inline block table_block(const std::array<std::uint8_t, 16>& table)
+{
+    char repeated[width];
+    for (std::size_t at = 0; at < width; at += table.size())
+        std::memcpy(repeated + at, table.data(), table.size());
+    return load(repeated);
+}
+
 // A class by its two nibble lookups. The high nibble's lookup is the same
 // for every class, so that the tests of one block share it.
 template <byte_class Holds>
@@ -204,16 +251,8 @@ public:
     }
 
 private:
-    static block table(const std::array<std::uint8_t, 16>& bytes)
-    {
-        char repeated[width];
-        for (std::size_t at = 0; at < width; at += bytes.size())
-            std::memcpy(repeated + at, bytes.data(), bytes.size());
-        return load(repeated);
-    }
-
-    block low_ = table(low_nibble_bits<Holds>);
-    block high_ = table(high_nibble_bits);
+    block low_ = table_block(low_nibble_bits<Holds>());
+    block high_ = table_block(high_nibble_bits);
     block nibble_ = splat(15);
 };
 
@@ -221,7 +260,7 @@ private:
 // lookup holds the class and it saves compares (two ranges or more),
 // computed otherwise.
 template <byte_class Holds>
-using class_test = std::conditional_t<fits_nibble_lookup<Holds> && computed_test<Holds>::ranges.count >= 2,
+using class_test = std::conditional_t<fits_nibble_lookup<Holds>() && computed_test<Holds>::ranges.count >= 2,
                                       looked_up_test<Holds>, computed_test<Holds>>;
 #else
 template <byte_class Holds>

@@ -71,7 +71,7 @@ public:
             const void* found = at_ < end_ ? std::memchr(text_ + at_, only_byte<Holds>, end_ - at_) : nullptr;
             at_ = found == nullptr ? end_ : static_cast<std::size_t>(static_cast<const char*>(found) - text_);
         } else {
-            while (at_ < end_ && !byte_table<Holds>[static_cast<unsigned char>(text_[at_])])
+            while (at_ < end_ && !in_table<Holds>(text_[at_]))
                 ++at_;
         }
         return at_ < end_ ? at_++ : end_;

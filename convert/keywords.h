@@ -307,11 +307,10 @@ struct keyword_pass {
     // The words of the code part, a byte at a time.
     [[gnu::always_inline]] void replace_in_line(line_under_way& line) const
     {
-        constexpr auto& identifier = byte_table<is_identifier_char>;
         for (std::size_t at = 0; at < line.length;) {
-            const auto byte = static_cast<unsigned char>(line.text[at]);
-            if (!identifier[byte]) {
-                if (byte_table<ends_code>[byte]) {
+            const char c = line.text[at];
+            if (!in_table<is_identifier_char>(c)) {
+                if (in_table<ends_code>(c)) {
                     line.code_end = at;
                     return;
                 }
@@ -319,8 +318,8 @@ struct keyword_pass {
                 continue;
             }
             const std::size_t word = at;
-            while (identifier[static_cast<unsigned char>(line.text[++at])]) {}
-            if (byte_table<is_key_start>[byte])
+            while (in_table<is_identifier_char>(line.text[++at])) {}
+            if (in_table<is_key_start>(c))
                 replace_word(line, word, at - word);
         }
     }

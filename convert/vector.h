@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__AVX2__) && !defined(QCONV_PORTABLE)
 #define QCONV_VECTOR_UNIT avx2
@@ -77,29 +78,28 @@ inline constexpr std::size_t part_size = 16;
 inline constexpr std::size_t parts = width / part_size;
 using part = unsigned char __attribute__((vector_size(part_size)));
 using signed_part = signed char __attribute__((vector_size(part_size)));
-// A part as it lies in text: anywhere, and read as bytes.
-using part_in_text = unsigned char __attribute__((vector_size(part_size), aligned(1), may_alias));
+// A part as it lies in text: anywhere, and read as bytes. A typedef, as
+// Clang lowers the alignment only there.
+typedef part part_in_text __attribute__((aligned(1), may_alias));  // NOLINT(modernize-use-using)
 
 struct block {
     part p[parts];
 };
 
-// Applies a byte-wise operation to each part of the blocks.
-template <class Operation>
-[[gnu::always_inline]] inline block each_part(const block& a, const block& b, Operation operation)
+// The block whose part i is part_of(i).
+template <class Part_of>
+[[gnu::always_inline]] inline block make_block(Part_of part_of)
 {
-    block result;
-    for (std::size_t i = 0; i < parts; ++i)
-        result.p[i] = operation(a.p[i], b.p[i]);
-    return result;
+    return [&part_of]<std::size_t... Parts>(std::index_sequence<Parts...> /*parts*/)
+    {
+        return block{{part_of(Parts)...}};
+    }
+    (std::make_index_sequence<parts>());
 }
 
 [[gnu::always_inline]] inline block load(const char* from)
 {
-    block result;
-    for (std::size_t i = 0; i < parts; ++i)
-        result.p[i] = *reinterpret_cast<const part_in_text*>(from + i * part_size);
-    return result;
+    return make_block([from](std::size_t i) { return *reinterpret_cast<const part_in_text*>(from + i * part_size); });
 }
 
 [[gnu::always_inline]] inline void store(char* to, const block& a)
@@ -119,38 +119,32 @@ template <class Operation>
 #elif defined(__aarch64__)
     __asm__("" : "+w"(all));
 #endif
-    block result;
-    for (part& each : result.p)
-        each = all;
-    return result;
+    return make_block([all](std::size_t /*i*/) { return all; });
 }
 
 [[gnu::always_inline]] inline block operator&(const block& a, const block& b)
 {
-    return each_part(a, b, [](part x, part y) { return x & y; });
+    return make_block([&](std::size_t i) { return a.p[i] & b.p[i]; });
 }
 [[gnu::always_inline]] inline block operator|(const block& a, const block& b)
 {
-    return each_part(a, b, [](part x, part y) { return x | y; });
+    return make_block([&](std::size_t i) { return a.p[i] | b.p[i]; });
 }
 // 0xFF where the bytes are equal, 0 elsewhere.
 [[gnu::always_inline]] inline block equal(const block& a, const block& b)
 {
-    return each_part(a, b, [](part x, part y) { return (part)(x == y); });
+    return make_block([&](std::size_t i) { return (part)(a.p[i] == b.p[i]); });
 }
 // 0xFF where a + b, as a signed byte, is below limit: with b = 0x80 - first
 // and limit = 0x80 + last - first + 1, where first <= a <= last.
 [[gnu::always_inline]] inline block below_when_added(const block& a, const block& b, const block& limit)
 {
-    block result;
-    for (std::size_t i = 0; i < parts; ++i)
-        result.p[i] = (part)((signed_part)(a.p[i] + b.p[i]) < (signed_part)limit.p[i]);
-    return result;
+    return make_block([&](std::size_t i) { return (part)((signed_part)(a.p[i] + b.p[i]) < (signed_part)limit.p[i]); });
 }
 // 0xFF where a and b have a bit in common.
 [[gnu::always_inline]] inline block share_a_bit(const block& a, const block& b)
 {
-    return each_part(a, b, [](part x, part y) { return (part)((x & y) != 0); });
+    return make_block([&](std::size_t i) { return (part)((a.p[i] & b.p[i]) != 0); });
 }
 
 #if defined(__x86_64__)
@@ -203,11 +197,10 @@ template <class Operation>
     return {{std::bit_cast<part>(
         _mm256_shuffle_epi8(std::bit_cast<__m256i>(table.p[0]), std::bit_cast<__m256i>(indices.p[0])))}};
 #else
-    block result;
-    for (std::size_t i = 0; i < parts; ++i)
-        result.p[i] = std::bit_cast<part>(
+    return make_block([&](std::size_t i) {
+        return std::bit_cast<part>(
             vqtbl1q_u8(std::bit_cast<uint8x16_t>(table.p[i]), std::bit_cast<uint8x16_t>(indices.p[i])));
-    return result;
+    });
 #endif
 }
 #endif
@@ -215,10 +208,7 @@ template <class Operation>
 // The high four bits of each byte, as a number below 16.
 [[gnu::always_inline]] inline block high_nibble(const block& a)
 {
-    block result;
-    for (std::size_t i = 0; i < parts; ++i)
-        result.p[i] = a.p[i] >> 4;
-    return result;
+    return make_block([&](std::size_t i) { return a.p[i] >> 4; });
 }
 
 // The one way text is copied: a block at a time, the first one whatever the
