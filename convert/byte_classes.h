@@ -55,26 +55,19 @@ inline constexpr int only_byte = [] {
 // ---- Byte ranges -------------------------------------------------------------
 
 // A class as ranges of bytes, after the top bit is cleared where the class
-// ignores it and the case bit set where the class ignores that too: values
-// that no byte becomes then lie inside a range or between two, as suits. A
-// folded range is compared with the case bit set: it holds lower-case
-// letters and their upper case alike.
+// ignores it. A folded range is compared with the case bit set: it holds
+// lower-case letters and their upper case alike.
 struct byte_ranges {
     static constexpr std::size_t most = 8;
     bool seven_bits = false;
-    unsigned char case_bit = 0;
     std::array<unsigned char, most> first{};
     std::array<unsigned char, most> last{};
     std::array<bool, most> folded{};
     std::size_t count = 0;
 
-    constexpr unsigned char compared(unsigned char byte) const
-    {
-        return static_cast<unsigned char>((seven_bits ? byte & 0x7F : byte) | case_bit);
-    }
     constexpr bool holds(unsigned char byte) const
     {
-        const unsigned char c = compared(byte);
+        const auto c = static_cast<unsigned char>(seven_bits ? byte & 0x7F : byte);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned char v = folded[i] ? c | 0x20 : c;
             if (v >= first[i] && v <= last[i])
@@ -87,19 +80,13 @@ struct byte_ranges {
 constexpr byte_ranges derive_ranges(byte_class holds)
 {
     byte_ranges ranges;
-    auto ignores = [holds](unsigned bit) {
-        for (unsigned byte = 0; byte < 256; ++byte)
-            if (holds(static_cast<unsigned char>(byte)) != holds(static_cast<unsigned char>(byte | bit)))
-                return false;
-        return true;
-    };
-    ranges.seven_bits = ignores(0x80);
-    ranges.case_bit = ignores(0x20) ? 0x20 : 0;
+    ranges.seven_bits = true;
+    for (unsigned byte = 0; byte < 128; ++byte)
+        ranges.seven_bits = ranges.seven_bits &&
+                            holds(static_cast<unsigned char>(byte)) == holds(static_cast<unsigned char>(byte | 0x80));
     bool open = false;
     for (unsigned value = 0; value < (ranges.seven_bits ? 0x80U : 0x100U); ++value) {
         const auto c = static_cast<unsigned char>(value);
-        if (ranges.compared(c) != c)
-            continue;  // no byte is compared as this value
         if (!holds(c)) {
             ranges.count += open ? 1 : 0;
             open = false;
@@ -200,12 +187,7 @@ public:
     // 0xFF where the class holds the byte, 0 elsewhere.
     [[gnu::always_inline]] block in(const block& bytes) const
     {
-        block c = bytes;
-        if constexpr (ranges.seven_bits)
-            c = c & seven_;
-        if constexpr (ranges.case_bit != 0)
-            c = c | case_bit_;  // then no range is folded: none has a twin
-        return in_ranges(c, std::make_index_sequence<ranges.count>());
+        return in_ranges(ranges.seven_bits ? bytes & seven_ : bytes, std::make_index_sequence<ranges.count>());
     }
 
 private:
