@@ -5,8 +5,8 @@
 //   In instantiation of 'class vec::avx2::computed_test<ends_code>'
 // For a byte at a time, a table of 256 answers; for a block, either two
 // 16-entry lookups on the low and the high nibble (where the vector unit
-// looks bytes up, and the class fits the tables) or compares of the byte
-// ranges that the class holds.
+// looks bytes up, the class fits the tables and has two ranges or more) or
+// compares of the byte ranges that the class holds.
 #pragma once
 
 #include "vector.h"

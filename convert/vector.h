@@ -70,6 +70,9 @@ inline void copy(char* to, const char* from, std::size_t count)
 }
 #else
 
+// A block is one register with AVX2, two halves of 16 bytes otherwise: GCC
+// lowers a 32-byte compare a byte at a time without AVX, and warns when a
+// 32-byte value crosses a call there (-Wpsabi).
 #if defined(__AVX2__)
 inline constexpr std::size_t part_size = 32;
 #else
@@ -110,7 +113,8 @@ template <class Part_of>
 
 // A byte in every place. The empty asm hides its value, so that the
 // compiler keeps a constant that a test holds (built once, before its
-// loop) in a register instead of building it anew at every use.
+// loop) in a register instead of building it anew at every use. SSE2, with
+// half the registers, does better reading its constants from memory.
 [[gnu::always_inline]] inline block splat(unsigned char byte)
 {
     part all = part{} + byte;
