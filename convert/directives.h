@@ -6,7 +6,6 @@
 #include "finders.h"
 #include "lexical.h"
 #include "table_checks.h"
-#include "vector.h"
 
 #include <array>
 #include <cstddef>
@@ -44,6 +43,11 @@ inline constexpr char directive_stop = ';';
 // another or comes about anew, and no replacement moves the line's end or
 // its first directive_stop.
 inline constexpr char directive_start = directive_table[0].key[0];
+// Where a key may begin: its first character, by the seven bits.
+constexpr bool is_directive_start(unsigned char byte)
+{
+    return seven_bits(byte) == directive_start;
+}
 
 template <auto Key, std::size_t Row>
 struct directive_row_check {
@@ -94,13 +98,6 @@ inline constexpr auto directives = [] {
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// Where a key may begin: the first character by its seven bits.
-struct directive_start_test {
-    static constexpr bool holds(unsigned char byte) { return seven_bits(byte) == directive_start; }
-    block in(const block& bytes) const { return equal(bytes & seven, start); }
-    block seven = splat<0x7F>(), start = splat<directive_start>();
-};
-
 // The first pair whose key stands at text, with a character of its line
 // after it, or null.
 inline const directive* directive_at(const char* text, case_mode mode)
@@ -124,7 +121,7 @@ inline const directive* directive_at(const char* text, case_mode mode)
 // in place.
 [[gnu::always_inline]] inline void replace_directives(char* text, std::size_t size, case_mode mode)
 {
-    finder<directive_start_test> starts(text, 0, size);
+    finder<is_directive_start> starts(text, 0, size);
     std::size_t judged = 0;  // the last key start looked at; the line begins at 0
     bool open = true;        // whether no ";" stands before it in its line
     for (std::size_t at = starts.next(); at < size; at = starts.next()) {

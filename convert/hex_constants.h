@@ -9,11 +9,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The letter, upper case only, and the quote are the bytes themselves.
 inline constexpr char constant_letter = 'H';
 inline constexpr char constant_quote = '\'';
+constexpr bool is_constant_quote(unsigned char byte)
+{
+    return byte == constant_quote;
+}
 inline constexpr std::size_t longest_constant = 8;  // characters between the quotes
 // Written in place of the letter and the opening quote; the closing quote
 // is dropped.
@@ -29,19 +34,22 @@ static_assert(is_printable(constant_letter) && is_printable(constant_quote) && c
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// What the pass looks for: quotes.
-struct quote_test {
-    static constexpr bool holds(unsigned char byte) { return byte == constant_quote; }
-    block in(const block& bytes) const { return equal(bytes, quote); }
-    block quote = splat<constant_quote>();
-};
+// Whether a CR stands among the count bytes at text, count at most width.
+[[gnu::always_inline]] inline bool holds_carriage_return(const char* text, std::size_t count)
+{
+#ifdef QCONV_NO_VECTOR_UNIT
+    return std::memchr(text, '\r', count) != nullptr;
+#else
+    return (bits(equal(load(text), splat('\r'))) & ((std::uint64_t{1} << count) - 1)) != 0;
+#endif
+}
 
 // The constant pass over text[0, size), whole lines each ended by CR LF,
 // into out; returns the end of what it wrote. out has room for size bytes
 // and width more. A constant never reaches past its line's CR.
 [[gnu::always_inline]] inline char* rewrite_constants(const char* text, std::size_t size, char* out)
 {
-    finder<quote_test> quotes(text, 0, size);
+    finder<is_constant_quote> quotes(text, 0, size);
     std::size_t copied = 0;  // text[0, copied) is written
     std::size_t at = quotes.next();
     while (at < size) {
@@ -52,7 +60,7 @@ struct quote_test {
         const char before = copied < at ? text[at - 1] : copied == 0 ? '\0' : out[-1];
         const std::size_t inside = next - at - 1;  // characters between the quotes
         if (before != constant_letter || inside > longest_constant || next >= size ||
-            (bits(equal<'\r'>(load(text + at + 1))) & ((std::uint32_t{1} << inside) - 1)) != 0) {
+            holds_carriage_return(text + at + 1, inside)) {
             at = next;
             continue;
         }

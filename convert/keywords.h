@@ -3,6 +3,7 @@
 // of a __badram line.
 #pragma once
 
+#include "byte_classes.h"
 #include "finders.h"
 #include "lexical.h"
 #include "table_checks.h"
@@ -191,103 +192,18 @@ inline constexpr growth_rate keyword_growth_rate = [] {
     return fastest;
 }();
 
-// The first characters of the keys, with the case bit set as words are
-// folded: only a word that begins with one is looked up.
-struct char_list {
-    std::array<unsigned char, keyword_rows> chars{};
-    std::size_t count = 0;
-    constexpr bool contains(unsigned char c) const
-    {
-        return std::find(chars.begin(), chars.begin() + count, c) != chars.begin() + count;
-    }
-};
-inline constexpr char_list key_starts = [] {
-    char_list starts;
-    for (const keyword_row& row : keyword_table) {
-        const auto c = static_cast<unsigned char>(row.key[0] | 0x20);
-        if (!starts.contains(c))
-            starts.chars[starts.count++] = c;
-    }
-    return starts;
-}();
-
+// Whether a key begins with the byte, by its seven bits with the case bit
+// set as words are folded: only a word that begins with one is looked up.
 constexpr bool is_key_start(unsigned char byte)
 {
-    return key_starts.contains(static_cast<unsigned char>(seven_bits(byte) | 0x20));
+    return std::ranges::any_of(
+        keyword_table, [byte](const keyword_row& row) { return (row.key[0] | 0x20) == (seven_bits(byte) | 0x20); });
 }
-
-// The classes of a byte that the pass looks up in one go where the vector
-// unit looks up byte classes: identifier characters and key starts.
-inline constexpr std::array<vec::byte_class, 2> keyword_classes = {is_identifier_char, is_key_start};
-inline constexpr std::size_t identifier_class = 0;
-inline constexpr std::size_t key_start_class = 1;
-inline constexpr auto keyword_class_tables = vec::derive_nibble_classes(keyword_classes);
-static_assert(keyword_class_tables.fits,
-              "keyword_classes: identifier characters and key starts fit the eight bits of a byte class table");
-static_assert(vec::holds_classes(keyword_class_tables, keyword_classes),
-              "keyword_classes: the nibble tables give is_identifier_char and is_key_start on every byte");
 
 // ---- The pass -------------------------------------------------------------
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
-
-// What the pass looks for in a block: identifier characters, the end of the
-// code part, and the characters with which a key begins.
-struct identifier_test {
-    static constexpr bool holds(unsigned char byte) { return is_identifier_char(byte); }
-#ifdef QCONV_VECTOR_LOOKS_UP_CLASSES
-    static block in(const block& bytes)
-    {
-        return in_class(classes(bytes, keyword_class_tables), keyword_class_tables.mask[identifier_class]);
-    }
-#else
-    block in(const block& bytes) const
-    {
-        const block c = bytes & seven;
-        return in_range(c | case_bit, letters) | in_range(c, digits) | equal(c, underscore) | equal(c, dollar) |
-               equal(c, dot);
-    }
-    block seven = splat<0x7F>(), case_bit = splat<0x20>();
-    block underscore = splat<'_'>(), dollar = splat<'$'>(), dot = splat<'.'>();
-    range<'a', 'z'> letters;
-    range<'0', '9'> digits;
-#endif
-};
-struct code_end_test {
-    static constexpr bool holds(unsigned char byte) { return ends_code(byte); }
-    block in(const block& bytes) const
-    {
-        const block c = bytes & seven;
-        return equal(c, comment) | equal(c, nul);
-    }
-    block seven = splat<0x7F>(), comment = splat<comment_start>(), nul = splat<'\0'>();
-};
-struct key_start_test {
-    static constexpr bool holds(unsigned char byte) { return is_key_start(byte); }
-#ifdef QCONV_VECTOR_LOOKS_UP_CLASSES
-    static block in(const block& bytes)
-    {
-        return in_class(classes(bytes, keyword_class_tables), keyword_class_tables.mask[key_start_class]);
-    }
-#else
-    block in(const block& bytes) const
-    {
-        const block folded = (bytes & seven) | case_bit;
-        block any = equal(folded, starts[0]);
-        for (std::size_t i = 1; i < starts.size(); ++i)
-            any = any | equal(folded, starts[i]);
-        return any;
-    }
-    template <std::size_t... Starts>
-    static std::array<block, sizeof...(Starts)> splats(std::index_sequence<Starts...> /*starts*/)
-    {
-        return {splat<key_starts.chars[Starts]>()...};
-    }
-    block seven = splat<0x7F>(), case_bit = splat<0x20>();
-    std::array<block, key_starts.count> starts = splats(std::make_index_sequence<key_starts.count>());
-#endif
-};
 
 // Eight bytes of text as one number, byte i at bits 8i to 8i + 7 on every
 // machine.
@@ -330,7 +246,7 @@ inline void rewrite_ranges(char* from, const char* to)
             *from = range_separator;
 }
 
-static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is stored as one block");
+static_assert(sizeof(keyword::replacement) == width, "keyword: a replacement is copied as one block");
 
 // The keyword pass, set up once for many lines.
 struct keyword_pass {
@@ -356,18 +272,58 @@ struct keyword_pass {
     [[gnu::always_inline]] char* replace(const char* text, std::size_t length, char* out) const
     {
         line_under_way line{text, length, out, length};
+#ifdef QCONV_NO_VECTOR_UNIT
+        replace_in_line(line);
+#else
         // Most lines fit two blocks: the rest of a longer one is out of the way.
         if (replace_in_block(line, 0) && length > width && replace_in_block(line, width) && length > 2 * width) {
             line_under_way rest = line;  // in memory, where the call takes it: the line stays in registers
             replace_after_first_blocks(rest);
             line = rest;
         }
+#endif
         copy(line.out, text + line.copied, length - line.copied);
         if (line.ranges != nullptr)
             rewrite_ranges(line.ranges, line.out + (line.code_end - line.copied));
         return line.out + (length - line.copied);
     }
 
+    // The word of length characters at `at`, replaced when it is a key.
+    [[gnu::always_inline]] void replace_word(line_under_way& line, std::size_t at, std::size_t length) const
+    {
+        const keyword* found = find_keyword(line.text + at, length, index);
+        if (found == nullptr)
+            return;
+        copy(line.out, line.text + line.copied, at - line.copied);
+        line.out += at - line.copied;
+        copy(line.out, found->replacement, found->written);
+        line.out += found->written;
+        line.copied = at + length;
+        if (found->rewrites_ranges && line.ranges == nullptr)
+            line.ranges = line.out;
+    }
+
+#ifdef QCONV_NO_VECTOR_UNIT
+    // The words of the code part, a byte at a time.
+    [[gnu::always_inline]] void replace_in_line(line_under_way& line) const
+    {
+        for (std::size_t at = 0; at < line.length;) {
+            const char c = line.text[at];
+            if (!in_table<is_identifier_char>(c)) {
+                if (in_table<ends_code>(c)) {
+                    line.code_end = at;
+                    return;
+                }
+                ++at;
+                continue;
+            }
+            const std::size_t word = at;
+            while (in_table<is_identifier_char>(line.text[++at])) {}
+            if (in_table<is_key_start>(c))
+                replace_word(line, word, at - word);
+        }
+    }
+#else
     // The blocks of a line past its first two.
     [[gnu::noinline]] void replace_after_first_blocks(line_under_way& line) const
     {
@@ -377,8 +333,10 @@ struct keyword_pass {
     // The keywords of the block at base; false once the code part has ended in it.
     [[gnu::always_inline]] bool replace_in_block(line_under_way& line, std::size_t base) const
     {
-        const auto [identifiers, code_ends, starts] =
-            classify(line.text + base, identifier_bytes, code_end_bytes, key_start_bytes);
+        const block bytes = load(line.text + base);
+        const std::uint32_t identifiers = bits(identifier_bytes.in(bytes));
+        const std::uint32_t code_ends = bits(code_end_bytes.in(bytes));
+        const std::uint32_t starts = bits(key_start_bytes.in(bytes));
         const auto inside = static_cast<std::uint32_t>((std::uint64_t{1} << std::min(line.length - base, width)) - 1);
         const std::uint32_t ends = code_ends & inside;
         // A word begins where no identifier character stands before it.
@@ -386,21 +344,12 @@ struct keyword_pass {
             starts & identifiers & ~(identifiers << 1 | line.word_before) & inside & ((ends & (~ends + 1)) - 1);
         for (; words != 0; words &= words - 1) {
             const auto bit = static_cast<std::size_t>(std::countr_zero(words));
-            const std::size_t at = base + bit;
             std::size_t word = static_cast<std::size_t>(std::countr_one(identifiers >> bit));
             if (bit + word == width)  // it goes on past the block
-                while (word <= longest_key && identifier_test::holds(static_cast<unsigned char>(line.text[at + word])))
+                while (word <= longest_key &&
+                       is_identifier_char(static_cast<unsigned char>(line.text[base + bit + word])))
                     ++word;
-            const keyword* found = find_keyword(line.text + at, word, index);
-            if (found == nullptr)
-                continue;
-            copy(line.out, line.text + line.copied, at - line.copied);
-            line.out += at - line.copied;
-            store(line.out, load(found->replacement));
-            line.out += found->written;
-            line.copied = at + word;
-            if (found->rewrites_ranges && line.ranges == nullptr)
-                line.ranges = line.out;
+            replace_word(line, base + bit, word);
         }
         if (ends != 0) {
             line.code_end = base + static_cast<std::size_t>(std::countr_zero(ends));
@@ -410,10 +359,12 @@ struct keyword_pass {
         return true;
     }
 
+    class_test<is_identifier_char> identifier_bytes{};
+    class_test<ends_code> code_end_bytes{};
+    class_test<is_key_start> key_start_bytes{};
+#endif
+
     const keyword_index& index;
-    identifier_test identifier_bytes{};
-    code_end_test code_end_bytes{};
-    key_start_test key_start_bytes{};
 };
 
 }  // namespace QCONV_VECTOR_UNIT

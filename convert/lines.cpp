@@ -26,7 +26,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
     std::size_t line = in.begin;
     reason why = reason::text_ended;
     const keyword_pass keywords(in.mode);
-    finder<text_stop_test> stops(in.text, std::max(line, in.stop_free_to), in.end);
+    finder<stops_text> stops(in.text, std::max(line, in.stop_free_to), in.end);
     for (std::size_t at = stops.next();; at = stops.next()) {
         if (at < line)
             continue;  // the LF of a CR LF
@@ -47,7 +47,7 @@ block_end convert_block(const line_source& source, char* work, char* out)
         std::size_t next = at;
         if (at != in.end) {
             const plain_line_stop stop = stop_of_plain_line(in.text, line, at, in.end, in.input_ended);
-            if (stop.what != kind::line_end) {
+            if (stop.what != kind::line_ended) {
                 why = stop.what == kind::input_end   ? reason::input_ended
                       : stop.what == kind::more_text ? reason::text_ended
                                                      : reason::reading_rules;

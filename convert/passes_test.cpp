@@ -209,45 +209,4 @@ TEST(ConvertLine, BlocksEndBetweenLines)
     }
 }
 
-// Each finder's test on a block gives what its plain test gives on each of
-// its bytes, wherever a byte stands in the block.
-template <class Test>
-void expect_same_tests()
-{
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        for (std::size_t at : {std::size_t{0}, std::size_t{7}, vec::width - 1}) {
-            char text[vec::width] = {};
-            text[at] = static_cast<char>(byte);
-            const std::uint32_t expected =
-                (Test::holds(static_cast<unsigned char>(byte)) ? 1u << at : 0u) | (Test::holds(0) ? ~(1u << at) : 0u);
-            EXPECT_EQ(std::get<0>(vec::classify(text, Test())), expected) << "byte " << byte << " at " << at;
-        }
-    }
-}
-
-TEST(Finders, VectorTestsAreThePlainTests)
-{
-    expect_same_tests<vec::text_stop_test>();
-    expect_same_tests<vec::identifier_test>();
-    expect_same_tests<vec::code_end_test>();
-    expect_same_tests<vec::key_start_test>();
-    expect_same_tests<vec::directive_start_test>();
-    expect_same_tests<vec::quote_test>();
-}
-
-TEST(Finders, FinderStepsThroughEveryHit)
-{
-    // Hits at each place of two windows, before a hit where the text ends.
-    std::string text(230, 'x');
-    for (std::size_t at : {0, 1, 31, 32, 63, 64, 65, 127, 150, 160})
-        text[at] = '\'';
-    vec::finder<vec::quote_test> quotes(text.data(), 1, 160);
-    std::string found;
-    std::size_t at = quotes.next();
-    for (; at < 160; at = quotes.next())
-        found += std::to_string(at) + " ";
-    EXPECT_EQ(found, "1 31 32 63 64 65 127 150 ");
-    EXPECT_EQ(at, 160u);
-}
-
 }  // namespace

@@ -29,26 +29,13 @@ constexpr bool stops_text(unsigned char byte)
 {
     return byte == line_feed || byte == carriage_return || byte == end_of_text || byte == '\0';
 }
-namespace vec {
-inline namespace QCONV_VECTOR_UNIT {
-struct text_stop_test {
-    static constexpr bool holds(unsigned char byte) { return stops_text(byte); }
-    block in(const block& bytes) const
-    {
-        return equal(bytes, lf) | equal(bytes, cr) | equal(bytes, eot) | equal(bytes, nul);
-    }
-    block lf = splat<line_feed>(), cr = splat<carriage_return>(), eot = splat<end_of_text>(), nul = splat<'\0'>();
-};
-}  // namespace QCONV_VECTOR_UNIT
-}  // namespace vec
-
 // What the byte at which a plain line stops, its first LF, CR, 0x1A or NUL,
 // does to it. A LF, a CR LF or a 0x1A after some text ends the line, and the
 // next begins at next; a 0x1A that begins a read ends the input. A lone CR,
 // a CR last in the input and a NUL take the line to the reading a byte at a
 // time below; a CR last in the text given so far waits for the byte after it.
 struct plain_line_stop {
-    enum class kind { line_end, input_end, more_text, reading_rules };
+    enum class kind { line_ended, input_end, more_text, reading_rules };
     kind what;
     std::size_t next;
 };
@@ -58,16 +45,16 @@ inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, st
     using kind = plain_line_stop::kind;
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte == line_feed)
-        return {kind::line_end, at + 1};
+        return {kind::line_ended, at + 1};
     if (byte == carriage_return) {
         if (at + 1 == end)
             return {input_ended ? kind::reading_rules : kind::more_text, at};
         if (text[at + 1] == static_cast<char>(line_feed))
-            return {kind::line_end, at + 2};
+            return {kind::line_ended, at + 2};
         return {kind::reading_rules, at};
     }
     if (byte == end_of_text)
-        return {at == line ? kind::input_end : kind::line_end, at + 1};
+        return {at == line ? kind::input_end : kind::line_ended, at + 1};
     return {kind::reading_rules, at};  // a NUL
 }
 

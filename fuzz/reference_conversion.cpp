@@ -134,7 +134,7 @@ void directives_pass(std::string& line, bool exact)
                 break;
             bool match = true;
             for (long k = 0; k < n && match; ++k)
-                match = same(line[static_cast<std::size_t>(i + k)], p.key[k], exact);
+                match = same(line[static_cast<std::size_t>(i + k)], p.key[static_cast<std::size_t>(k)], exact);
             if (match)
                 line.replace(static_cast<std::size_t>(i), static_cast<std::size_t>(n), p.replacement);
         }
