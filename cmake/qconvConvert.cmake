@@ -124,7 +124,9 @@ function(qconv_convert variable)
 
   # Every output of every call so far, with the input it comes from, so that
   # two inputs never write one .def, in one call or in two, and one input
-  # is not converted twice into one .def.
+  # is not converted twice into one .def. Outputs are compared with the case
+  # of ASCII letters ignored, as qconv compares names: where the file system
+  # ignores case, X.def and x.def are one file.
   get_property(outputs GLOBAL PROPERTY _qconv_convert_outputs)
   get_property(sources GLOBAL PROPERTY _qconv_convert_sources)
   get_property(absolute_sources GLOBAL PROPERTY _qconv_convert_inputs)
@@ -167,7 +169,8 @@ function(qconv_convert variable)
       continue()
     endif()
     set(output "${destination}/${stem}.def")
-    list(FIND outputs "${output}" earlier)
+    string(TOLOWER "${output}" output_key)
+    list(FIND outputs "${output_key}" earlier)
     if(NOT earlier EQUAL -1)
       list(GET absolute_sources ${earlier} other_input)
       if(other_input STREQUAL input)
@@ -181,7 +184,7 @@ function(qconv_convert variable)
       endif()
       continue()
     endif()
-    list(APPEND outputs "${output}")
+    list(APPEND outputs "${output_key}")
     list(APPEND sources "${file}")
     list(APPEND absolute_sources "${input}")
     list(APPEND inputs "${input}")
