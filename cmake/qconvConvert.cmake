@@ -203,9 +203,15 @@ function(qconv_convert variable)
 
   # The build runs each step inside the destination, which must be there.
   file(MAKE_DIRECTORY "${destination}")
+  # A destination that is the input's folder, by its name or through a
+  # link, takes no copy: the copy would be the input, which cleaning the
+  # build would remove.
+  file(REAL_PATH "${destination}" real_destination)
   foreach(input name argument output IN ZIP_LISTS inputs names arguments results)
     set(copy "${destination}/${name}")
-    if(copy STREQUAL input)
+    cmake_path(GET input PARENT_PATH input_folder)
+    file(REAL_PATH "${input_folder}" real_input_folder)
+    if(real_input_folder STREQUAL real_destination)
       set(copy "")
     endif()
     cmake_path(RELATIVE_PATH output BASE_DIRECTORY "${CMAKE_BINARY_DIR}" OUTPUT_VARIABLE shown)
