@@ -124,7 +124,9 @@ function(qconv_convert variable)
 
   # Every output of every call so far, with the input it comes from, so that
   # two inputs never write one .def, in one call or in two, and one input
-  # is not converted twice into one .def.
+  # is not converted twice into one .def. Outputs are compared with the case
+  # of ASCII letters ignored, as qconv compares names: where the file system
+  # ignores case, X.def and x.def are one file.
   get_property(outputs GLOBAL PROPERTY _qconv_convert_outputs)
   get_property(sources GLOBAL PROPERTY _qconv_convert_sources)
   get_property(absolute_sources GLOBAL PROPERTY _qconv_convert_inputs)
@@ -167,7 +169,8 @@ function(qconv_convert variable)
       continue()
     endif()
     set(output "${destination}/${stem}.def")
-    list(FIND outputs "${output}" earlier)
+    string(TOLOWER "${output}" output_key)
+    list(FIND outputs "${output_key}" earlier)
     if(NOT earlier EQUAL -1)
       list(GET absolute_sources ${earlier} other_input)
       if(other_input STREQUAL input)
@@ -181,7 +184,7 @@ function(qconv_convert variable)
       endif()
       continue()
     endif()
-    list(APPEND outputs "${output}")
+    list(APPEND outputs "${output_key}")
     list(APPEND sources "${file}")
     list(APPEND absolute_sources "${input}")
     list(APPEND inputs "${input}")
@@ -200,9 +203,15 @@ function(qconv_convert variable)
 
   # The build runs each step inside the destination, which must be there.
   file(MAKE_DIRECTORY "${destination}")
+  # A destination that is the input's folder, by its name or through a
+  # link, takes no copy: the copy would be the input, which cleaning the
+  # build would remove.
+  file(REAL_PATH "${destination}" real_destination)
   foreach(input name argument output IN ZIP_LISTS inputs names arguments results)
     set(copy "${destination}/${name}")
-    if(copy STREQUAL input)
+    cmake_path(GET input PARENT_PATH input_folder)
+    file(REAL_PATH "${input_folder}" real_input_folder)
+    if(real_input_folder STREQUAL real_destination)
       set(copy "")
     endif()
     cmake_path(RELATIVE_PATH output BASE_DIRECTORY "${CMAKE_BINARY_DIR}" OUTPUT_VARIABLE shown)

@@ -20,9 +20,9 @@ endfunction()
 cmake_path(GET INPUT FILENAME name)
 set(copy "${DESTINATION}/${name}")
 if(NOT copy STREQUAL INPUT)
-  # The copy of an input that is read-only is read-only too: the one of the
-  # build before is removed first, not written over.
-  file(REMOVE "${copy}")
+  # file(COPY_FILE) replaces the read-only copy of a read-only input, and
+  # copies nothing where the copy is the input (a DESTINATION that reaches
+  # the input's folder through a link), which removing it first would lose.
   file(COPY_FILE "${INPUT}" "${copy}" RESULT copied)
   if(NOT copied EQUAL 0)
     remove_output()
