@@ -1254,20 +1254,16 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
          "SUB/X.def: cannot write twice.\r\n",
          {{"x.inc", "list\n"}, {"x.asm", "if\n"}, {"x.def", a_def}}},
     };
-    // And on each mode a run over outputs of an earlier one converts.
+    // And on each mode a run over outputs of an earlier one converts, and so
+    // does one input named twice: its second output replaces its first.
     std::vector<fuse_case> rows(std::begin(cases), std::end(cases));
     for (const char* modes : {"", "--one-link", "--one-link --renumber", "--fold-case"}) {
         file_map start = inputs;
         start["a.def"] = "old\n";
         start["b.def"] = "old\n";
-        rows.push_back({"outputs of an earlier run",
-                        modes,
-                        start,
-                        {},
-                        {"a", "b"},
-                        0,
-                        "",
-                        {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", b_def}}});
+        const file_map converted{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", b_def}};
+        rows.push_back({"outputs of an earlier run", modes, start, {}, {"a", "b"}, 0, "", converted});
+        rows.push_back({"one input named twice", modes, start, {}, {"a", "b", "a.inc"}, 0, "", converted});
     }
     const fs::path source = folder / "source";
     const fs::path mount = folder / "mount";
