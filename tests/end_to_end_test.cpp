@@ -947,13 +947,15 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
 {
     // strace sends the signal as qconv opens the output or first looks at
     // it: a new output goes, an old one is not emptied yet, and a FIFO that
-    // waits for its reader does not hold the signal back. -P takes a new
-    // output's full name, which strace cannot resolve before it exists.
+    // waits for its reader does not hold the signal back; the file that a
+    // symbolic link to no file leads to goes as a new output does. -P
+    // takes a new output's full name, which strace cannot resolve before it
+    // exists.
     if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
         ADD_FAILURE() << "no strace to send the signal with (Debian package strace)";
         return;
     }
-    enum class before { none, file, fifo };
+    enum class before { none, file, fifo, link_to_none };
     struct opening_case {
         const char* name;
         const char* injection;
@@ -965,6 +967,7 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
         {"SIGINT, new output", "inject=%%stat:signal=INT:when=1", 128 + SIGINT, before::none},
         {"SIGTERM, old output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::file},
         {"SIGINT, output a FIFO", "inject=openat:signal=INT:when=1", 128 + SIGINT, before::fifo},
+        {"SIGTERM, output a link to no file", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::link_to_none},
     };
     const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
     for (const auto& c : cases) {
@@ -974,8 +977,11 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
         if (c.output == before::fifo) {
             ASSERT_EQ(mkfifo((folder / "x.def").c_str(), 0600), 0);
         }
-        const std::string traced =
-            c.output == before::none ? (fs::canonical(folder) / "x.def").string() : std::string("x.def");
+        if (c.output == before::link_to_none)
+            fs::create_symlink("t.def", folder / "x.def");
+        const std::string traced = c.output == before::none           ? (fs::canonical(folder) / "x.def").string()
+                                   : c.output == before::link_to_none ? (fs::canonical(folder) / "t.def").string()
+                                                                      : std::string("x.def");
         // A sanitizer's leak check cannot run under strace, which traces; a
         // run that waits for ever is ended.
         const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
@@ -994,8 +1000,10 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
             EXPECT_FALSE(fs::exists(folder / "x.def")) << c.name;
         else if (c.output == before::file)
             EXPECT_EQ(get("x.def"), "old\n") << c.name;
-        else
+        else if (c.output == before::fifo)
             EXPECT_TRUE(fs::is_fifo(folder / "x.def")) << c.name;
+        else
+            EXPECT_FALSE(fs::exists(folder / "t.def")) << c.name;
     }
 }
 
