@@ -79,11 +79,11 @@ void written_outputs<Entry>::add(const Entry& entry)
     entries_[count_] = entry;
     // The new entry is a run of one; while the run before it is as long,
     // the two become one run twice as long.
-    for (std::size_t run = 1; (count_ & run) != 0; run *= 2) {
-        Entry* const first = entries_ + count_ + 1 - 2 * run;
-        std::merge(first, first + run, first + run, first + 2 * run, scratch_,
+    for (std::size_t run_length = 1; (count_ & run_length) != 0; run_length *= 2) {
+        Entry* const first = entries_ + count_ + 1 - 2 * run_length;
+        std::merge(first, first + run_length, first + run_length, first + 2 * run_length, scratch_,
                    [](const Entry& a, const Entry& b) { return output_of(a) < output_of(b); });
-        std::memcpy(first, scratch_, 2 * run * sizeof(Entry));
+        std::memcpy(first, scratch_, 2 * run_length * sizeof(Entry));
     }
     ++count_;
 }
@@ -92,15 +92,15 @@ template <typename Entry>
 const Entry* written_outputs<Entry>::find(const key& output) const
 {
     const Entry* run_begin = entries_;
-    for (std::size_t run = std::bit_floor(count_); run != 0; run /= 2) {
-        if ((count_ & run) == 0)
+    for (std::size_t run_length = std::bit_floor(count_); run_length != 0; run_length /= 2) {
+        if ((count_ & run_length) == 0)
             continue;
         const Entry* const found =
-            std::lower_bound(run_begin, run_begin + run, output,
+            std::lower_bound(run_begin, run_begin + run_length, output,
                              [](const Entry& entry, const key& wanted) { return output_of(entry) < wanted; });
-        if (found != run_begin + run && output_of(*found) == output)
+        if (found != run_begin + run_length && output_of(*found) == output)
             return found;
-        run_begin += run;
+        run_begin += run_length;
     }
     return nullptr;
 }
