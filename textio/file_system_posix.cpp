@@ -35,6 +35,25 @@ file_facts facts_of(const struct stat& st)
              static_cast<std::int64_t>(st.st_mtim.tv_sec) * ns_per_second + st.st_mtim.tv_nsec}};
 }
 
+// open() and ftruncate(), tried again when a signal interrupts them.
+int open_file(const char* name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = open(name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool empty_file(int fd)
+{
+    int result;
+    do
+        result = ftruncate(fd, 0);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 // The output under way, for the signal handler: it reads only these, and
 // they change only while the interruptions are held, so that a signal never
 // finds them half made.
@@ -90,12 +109,8 @@ void remove_output_under_way()
 {
     if (output_armed == 0)
         return;
-    if (output_fd >= 0) {
-        int result;
-        do
-            result = ftruncate(output_fd, 0);
-        while (result != 0 && errno == EINTR);
-    }
+    if (output_fd >= 0)
+        empty_file(output_fd);
     struct stat st {};
     if (output_path[0] != '\0' && lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) &&
         facts_of(st).identity == output_written)
@@ -135,10 +150,7 @@ bool keep_group_of_input(int fd, const file_facts& input)
 int create_output(const char* path, mode_t mode)
 {
     const interruptions_held held;
-    int fd;
-    do
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL, mode);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL, mode);
     const int saved = errno;
     if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
         sys_output_begins(path, facts_of(st).identity, fd);
@@ -170,10 +182,7 @@ bool link_target(const char* name, char (&target)[PATH_MAX])
 
 int sys_open_read(const char* name, file_facts& facts)
 {
-    int fd;
-    do
-        fd = open(name, O_RDONLY);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_file(name, O_RDONLY);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -207,9 +216,7 @@ int sys_open_output(const char* name, const file_facts& input)
     // as it is, with the interruptions let through: a FIFO waits for its
     // reader.
     if (exists)
-        do
-            fd = open(name, O_WRONLY | O_CREAT, mode);
-        while (fd < 0 && errno == EINTR);
+        fd = open_file(name, O_WRONLY | O_CREAT, mode);
     return fd;
 }
 
@@ -258,11 +265,7 @@ name_identity sys_facts_of_name(const char* name, file_facts& facts)
 
 bool sys_truncate(int fd)
 {
-    int result;
-    do
-        result = ftruncate(fd, 0);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return empty_file(fd);
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
