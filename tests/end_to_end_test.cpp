@@ -802,11 +802,12 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
     // The file-size limit cuts the output; what its name cannot take away,
     // emptying it through the open output does: the file behind a symbolic
     // link, another hard link, an output in a folder the run may not write.
+    // The file the run made behind a symbolic link to no file goes.
     constexpr long limit = 100 * 1024;
     std::string big;
     while (big.size() <= limit)
         big += "list\n";
-    enum class output { symbolic_link, hard_link, unwritable_folder };
+    enum class output { symbolic_link, link_to_none, hard_link, unwritable_folder };
     using size_map = std::map<std::string, std::size_t>;  // relative name -> bytes it holds
     struct cut_case {
         const char* name;
@@ -815,6 +816,7 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
     };
     const cut_case cases[] = {
         {"a symbolic link", output::symbolic_link, {{"a.inc", big.size()}, {"target.def", 0}}},
+        {"a symbolic link to no file", output::link_to_none, {{"a.inc", big.size()}}},
         {"a hard link", output::hard_link, {{"a.inc", big.size()}, {"other.def", 0}}},
         {"in a folder that may not be written", output::unwritable_folder, {{"a.inc", big.size()}, {"a.def", 0}}},
     };
@@ -823,8 +825,9 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
         if (c.kind == output::unwritable_folder && !no_unprivileged_run.empty())
             continue;  // skipped below
         reset({{"a.inc", big}});
-        if (c.kind == output::symbolic_link) {
-            put("target.def", "old\n");
+        if (c.kind == output::symbolic_link || c.kind == output::link_to_none) {
+            if (c.kind == output::symbolic_link)
+                put("target.def", "old\n");
             fs::create_symlink("target.def", folder / "a.def");
         } else {
             put("a.def", "old\n");
