@@ -946,12 +946,13 @@ TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
     }
 }
 
-TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
+TEST_F(EndToEnd, AnOutputInterruptedOrFailingAsItIsOpenedIsNotLeft)
 {
-    // strace sends the signal as qconv opens the output or first looks at
-    // it: a new output goes, an old one is not emptied yet, and a FIFO that
-    // waits for its reader does not hold the signal back; the file that a
-    // symbolic link to no file leads to goes as a new output does. -P
+    // strace sends the signal, or fails the call, as qconv opens the output
+    // or first looks at it: a new output goes, an old one is not emptied
+    // yet, and a FIFO that waits for its reader does not hold the signal
+    // back; the file that a symbolic link to no file leads to goes as a new
+    // output does. -P
     // takes a new output's full name, which strace cannot resolve before it
     // exists.
     if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
@@ -963,14 +964,18 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
         const char* name;
         const char* injection;
         int status;
+        const char* err;
         before output;
     };
     const opening_case cases[] = {
-        {"SIGTERM, new output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::none},
-        {"SIGINT, new output", "inject=%%stat:signal=INT:when=1", 128 + SIGINT, before::none},
-        {"SIGTERM, old output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::file},
-        {"SIGINT, output a FIFO", "inject=openat:signal=INT:when=1", 128 + SIGINT, before::fifo},
-        {"SIGTERM, output a link to no file", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::link_to_none},
+        {"SIGTERM, new output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, "", before::none},
+        {"SIGINT, new output", "inject=%%stat:signal=INT:when=1", 128 + SIGINT, "", before::none},
+        {"SIGTERM, old output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, "", before::file},
+        {"SIGINT, output a FIFO", "inject=openat:signal=INT:when=1", 128 + SIGINT, "", before::fifo},
+        {"SIGTERM, output a link to no file", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, "",
+         before::link_to_none},
+        // a new output whose identity cannot be had cannot be named for removal
+        {"new output, its facts an I/O error", "inject=%%stat:error=EIO", 3, "x.def: cannot create.\r\n", before::none},
     };
     const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
     for (const auto& c : cases) {
@@ -997,7 +1002,7 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
         if (result.err.starts_with("strace: "))  // how it resolved the path
             result.err.erase(0, result.err.find('\n') + 1);
         EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(get("x.inc"), "list\n") << c.name;
         if (c.output == before::none)
             EXPECT_FALSE(fs::exists(folder / "x.def")) << c.name;

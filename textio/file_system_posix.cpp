@@ -151,10 +151,18 @@ int create_output(const char* path, mode_t mode)
 {
     const interruptions_held held;
     const int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL, mode);
-    const int saved = errno;
-    if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
-        sys_output_begins(path, facts_of(st).identity, fd);
-    errno = saved;
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        // Without its identity it cannot be named for removal: it goes
+        // now, made a moment ago by this run and still empty.
+        close(fd);
+        unlink(path);
+        errno = EIO;
+        return -1;
+    }
+    sys_output_begins(path, facts_of(st).identity, fd);
     return fd;
 }
 
