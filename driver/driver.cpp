@@ -45,17 +45,21 @@ private:
 // What the run knows of its files when each output is opened: the inputs
 // that existed when it began, by identity and by size and time, both
 // sorted, and the outputs it has written, by identity and by the size and
-// time each had once closed.
+// time each had once closed. Beside the input open, its identity when the
+// run began: by that, the same input named twice is known again where a
+// file system gives new numbers to a file opened again.
 struct run_files {
     std::span<const file_identity> inputs;
     std::span<const file_stamp> input_stamps;
     written_outputs<written_output>& written;
-    written_outputs<file_stamp>& written_stamps;
+    written_outputs<written_stamp>& written_stamps;
+    file_identity surveyed_input;
 };
 
 bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> found, std::span<file_stamp> stamps,
                    std::size_t& existing);
-bool convert_file(converter& conversion, const char* argument, case_mode mode, run_files& files);
+bool convert_file(converter& conversion, const char* argument, const named_input* surveyed, case_mode mode,
+                  run_files& files);
 int open_output(const file_name& output, const file_facts& input, run_files& files);
 bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files);
 bool may_be_written(int fd, const file_facts& output, const file_facts& input, const run_files& files);
@@ -104,13 +108,13 @@ int run(int argc, char** argv)
     // would double its size).
     const auto files = static_cast<std::size_t>(argc - first_file);
     const std::size_t entry_size = sizeof(named_input) + sizeof(file_identity) + sizeof(file_stamp) +
-                                   2 * sizeof(written_output) + 2 * sizeof(file_stamp);
+                                   2 * sizeof(written_output) + 2 * sizeof(written_stamp);
     const std::unique_ptr<void, decltype(&std::free)> block(std::malloc(files * entry_size), &std::free);
     const auto named = std::span(static_cast<named_input*>(block.get()), files);
     const auto identities = std::span(reinterpret_cast<file_identity*>(named.data() + files), files);
     const auto stamps = std::span(reinterpret_cast<file_stamp*>(identities.data() + files), files);
     auto* const written_entries = reinterpret_cast<written_output*>(stamps.data() + files);
-    auto* const written_stamp_entries = reinterpret_cast<file_stamp*>(written_entries + 2 * files);
+    auto* const written_stamp_entries = reinterpret_cast<written_stamp*>(written_entries + 2 * files);
     std::size_t known = 0;
     if (block != nullptr && !survey_inputs(argv + first_file, files, named, stamps, known))
         return status_failure;
@@ -135,15 +139,20 @@ int run(int argc, char** argv)
     std::ranges::sort(identities.first(known));
     std::ranges::sort(stamps.first(known));
     written_outputs<written_output> written(written_entries, written_entries + files, files);
-    written_outputs<file_stamp> written_stamps(written_stamp_entries, written_stamp_entries + files, files);
-    run_files run{identities.first(known), stamps.first(known), written, written_stamps};
+    written_outputs<written_stamp> written_stamps(written_stamp_entries, written_stamp_entries + files, files);
+    run_files run{identities.first(known), stamps.first(known), written, written_stamps, {}};
 
     // Large, and one at a time: in static storage, all zeros, whose pages
     // cost nothing until they are used.
     static constinit converter conversion;
-    for (int i = first_file; i < argc; ++i)
-        if (!convert_file(conversion, argv[i], mode, run))
+    std::size_t next_surveyed = 0;
+    for (int i = first_file; i < argc; ++i) {
+        const named_input* surveyed = nullptr;
+        if (next_surveyed < known && named[next_surveyed].argument == argv[i])
+            surveyed = &named[next_surveyed++];
+        if (!convert_file(conversion, argv[i], surveyed, mode, run))
             return status_failure;
+    }
     return status_success;
 }
 
@@ -193,9 +202,11 @@ bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> f
 }
 
 // Converts one file argument to its .def; both files are closed when it
-// returns, and an output that failed is removed. False after a failure,
-// which it has reported.
-bool convert_file(converter& conversion, const char* argument, case_mode mode, run_files& files)
+// returns, and an output that failed is removed. surveyed is the input as
+// the run began with it, or null where it did not exist then. False after a
+// failure, which it has reported.
+bool convert_file(converter& conversion, const char* argument, const named_input* surveyed, case_mode mode,
+                  run_files& files)
 {
     file_name input{};
     build_input_name(argument, input);
@@ -205,6 +216,7 @@ bool convert_file(converter& conversion, const char* argument, case_mode mode, r
         report(input, "open");
         return false;
     }
+    files.surveyed_input = surveyed != nullptr ? surveyed->input : input_facts.identity;
     file_name output{};
     build_output_name(argument, output);
     const int out = open_output(output, input_facts, files);
@@ -308,12 +320,15 @@ bool may_be_input(int fd, const file_facts& output, const file_facts& input, con
 
 // Whether the regular output open on fd is one the run wrote for another
 // input; where identities need not be kept, one with the size and time of
-// an output written is taken for it.
+// an output written for another input is taken for it.
 bool may_be_written(int fd, const file_facts& output, const file_facts& input, const run_files& files)
 {
     if (const written_output* earlier = files.written.find(output.identity))
         return earlier->input != input.identity;
-    return !output.empty && files.written_stamps.find(output.stamp) != nullptr && sys_identity_may_differ_by_name(fd);
+    if (output.empty)
+        return false;
+    const written_stamp* earlier = files.written_stamps.find(output.stamp);
+    return earlier != nullptr && earlier->input != files.surveyed_input && sys_identity_may_differ_by_name(fd);
 }
 
 // The size and time of an output as it stands once closed, which closing
@@ -322,7 +337,7 @@ void record_written_stamp(const file_name& output, run_files& files)
 {
     file_facts facts{};
     if (sys_facts_of_name(output.text, facts) == name_identity::found && facts.regular && !facts.empty)
-        files.written_stamps.add(facts.stamp);
+        files.written_stamps.add({facts.stamp, files.surveyed_input});
 }
 
 // A message for standard error, gathered and written in one piece, so that

@@ -1,6 +1,6 @@
 // The outputs a run has written, in sorted runs that merge as a binary
-// count carries: by identity, each with the input it was written for, and
-// by the size and time each had once closed.
+// count carries: by identity, and by the size and time each had once
+// closed, each with the input it was written for.
 #pragma once
 
 #include "textio/file_system.h"
@@ -23,9 +23,17 @@ inline const file_identity& output_of(const written_output& entry)
     return entry.output;
 }
 
-inline const file_stamp& output_of(const file_stamp& stamp)
+// Where identities need not be kept, an output is known by its size and
+// time, and its input by the identity the run began with: the same input
+// named twice may be opened under new numbers.
+struct written_stamp {
+    file_stamp output;
+    file_identity input;
+};
+
+inline const file_stamp& output_of(const written_stamp& entry)
 {
-    return stamp;
+    return entry.output;
 }
 
 // Sorted runs whose sizes are the powers of two that make up the count,
@@ -34,8 +42,8 @@ inline const file_stamp& output_of(const file_stamp& stamp)
 // (n log n in all, where inserting into one sorted array would move n
 // entries each time), and a search looks into at most log n runs. The
 // memory is given once: room for every output of the run, and as much
-// again to merge in. Entry is a written_output, found by its output, or a
-// file_stamp, found by itself.
+// again to merge in. Entry is a written_output or a written_stamp, found
+// by its output.
 template <typename Entry>
 class written_outputs {
 public:

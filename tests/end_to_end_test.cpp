@@ -802,11 +802,12 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
     // The file-size limit cuts the output; what its name cannot take away,
     // emptying it through the open output does: the file behind a symbolic
     // link, another hard link, an output in a folder the run may not write.
+    // The file the run made behind a symbolic link to no file goes.
     constexpr long limit = 100 * 1024;
     std::string big;
     while (big.size() <= limit)
         big += "list\n";
-    enum class output { symbolic_link, hard_link, unwritable_folder };
+    enum class output { symbolic_link, link_to_none, hard_link, unwritable_folder };
     using size_map = std::map<std::string, std::size_t>;  // relative name -> bytes it holds
     struct cut_case {
         const char* name;
@@ -815,6 +816,7 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
     };
     const cut_case cases[] = {
         {"a symbolic link", output::symbolic_link, {{"a.inc", big.size()}, {"target.def", 0}}},
+        {"a symbolic link to no file", output::link_to_none, {{"a.inc", big.size()}}},
         {"a hard link", output::hard_link, {{"a.inc", big.size()}, {"other.def", 0}}},
         {"in a folder that may not be written", output::unwritable_folder, {{"a.inc", big.size()}, {"a.def", 0}}},
     };
@@ -823,8 +825,9 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
         if (c.kind == output::unwritable_folder && !no_unprivileged_run.empty())
             continue;  // skipped below
         reset({{"a.inc", big}});
-        if (c.kind == output::symbolic_link) {
-            put("target.def", "old\n");
+        if (c.kind == output::symbolic_link || c.kind == output::link_to_none) {
+            if (c.kind == output::symbolic_link)
+                put("target.def", "old\n");
             fs::create_symlink("target.def", folder / "a.def");
         } else {
             put("a.def", "old\n");
@@ -943,28 +946,36 @@ TEST_F(EndToEnd, AnInterruptedRunLeavesNoCutOutput)
     }
 }
 
-TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
+TEST_F(EndToEnd, AnOutputInterruptedOrFailingAsItIsOpenedIsNotLeft)
 {
-    // strace sends the signal as qconv opens the output or first looks at
-    // it: a new output goes, an old one is not emptied yet, and a FIFO that
-    // waits for its reader does not hold the signal back. -P takes a new
-    // output's full name, which strace cannot resolve before it exists.
+    // strace sends the signal, or fails the call, as qconv opens the output
+    // or first looks at it: a new output goes, an old one is not emptied
+    // yet, and a FIFO that waits for its reader does not hold the signal
+    // back; the file that a symbolic link to no file leads to goes as a new
+    // output does. -P
+    // takes a new output's full name, which strace cannot resolve before it
+    // exists.
     if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
         ADD_FAILURE() << "no strace to send the signal with (Debian package strace)";
         return;
     }
-    enum class before { none, file, fifo };
+    enum class before { none, file, fifo, link_to_none };
     struct opening_case {
         const char* name;
         const char* injection;
         int status;
+        const char* err;
         before output;
     };
     const opening_case cases[] = {
-        {"SIGTERM, new output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::none},
-        {"SIGINT, new output", "inject=%%stat:signal=INT:when=1", 128 + SIGINT, before::none},
-        {"SIGTERM, old output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, before::file},
-        {"SIGINT, output a FIFO", "inject=openat:signal=INT:when=1", 128 + SIGINT, before::fifo},
+        {"SIGTERM, new output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, "", before::none},
+        {"SIGINT, new output", "inject=%%stat:signal=INT:when=1", 128 + SIGINT, "", before::none},
+        {"SIGTERM, old output", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, "", before::file},
+        {"SIGINT, output a FIFO", "inject=openat:signal=INT:when=1", 128 + SIGINT, "", before::fifo},
+        {"SIGTERM, output a link to no file", "inject=%%stat:signal=TERM:when=1", 128 + SIGTERM, "",
+         before::link_to_none},
+        // a new output whose identity cannot be had cannot be named for removal
+        {"new output, its facts an I/O error", "inject=%%stat:error=EIO", 3, "x.def: cannot create.\r\n", before::none},
     };
     const std::string binary = setting("QCONV_BINARY", QCONV_BINARY);
     for (const auto& c : cases) {
@@ -974,8 +985,11 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
         if (c.output == before::fifo) {
             ASSERT_EQ(mkfifo((folder / "x.def").c_str(), 0600), 0);
         }
-        const std::string traced =
-            c.output == before::none ? (fs::canonical(folder) / "x.def").string() : std::string("x.def");
+        if (c.output == before::link_to_none)
+            fs::create_symlink("t.def", folder / "x.def");
+        const std::string traced = c.output == before::none           ? (fs::canonical(folder) / "x.def").string()
+                                   : c.output == before::link_to_none ? (fs::canonical(folder) / "t.def").string()
+                                                                      : std::string("x.def");
         // A sanitizer's leak check cannot run under strace, which traces; a
         // run that waits for ever is ended.
         const std::string sanitizer = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":detect_leaks=0";
@@ -988,14 +1002,16 @@ TEST_F(EndToEnd, AnOutputInterruptedAsItIsOpenedIsNotLeft)
         if (result.err.starts_with("strace: "))  // how it resolved the path
             result.err.erase(0, result.err.find('\n') + 1);
         EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(get("x.inc"), "list\n") << c.name;
         if (c.output == before::none)
             EXPECT_FALSE(fs::exists(folder / "x.def")) << c.name;
         else if (c.output == before::file)
             EXPECT_EQ(get("x.def"), "old\n") << c.name;
-        else
+        else if (c.output == before::fifo)
             EXPECT_TRUE(fs::is_fifo(folder / "x.def")) << c.name;
+        else
+            EXPECT_FALSE(fs::exists(folder / "t.def")) << c.name;
     }
 }
 
@@ -1254,20 +1270,16 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
          "SUB/X.def: cannot write twice.\r\n",
          {{"x.inc", "list\n"}, {"x.asm", "if\n"}, {"x.def", a_def}}},
     };
-    // And on each mode a run over outputs of an earlier one converts.
+    // And on each mode a run over outputs of an earlier one converts, and so
+    // does one input named twice: its second output replaces its first.
     std::vector<fuse_case> rows(std::begin(cases), std::end(cases));
     for (const char* modes : {"", "--one-link", "--one-link --renumber", "--fold-case"}) {
         file_map start = inputs;
         start["a.def"] = "old\n";
         start["b.def"] = "old\n";
-        rows.push_back({"outputs of an earlier run",
-                        modes,
-                        start,
-                        {},
-                        {"a", "b"},
-                        0,
-                        "",
-                        {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", b_def}}});
+        const file_map converted{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", b_def}};
+        rows.push_back({"outputs of an earlier run", modes, start, {}, {"a", "b"}, 0, "", converted});
+        rows.push_back({"one input named twice", modes, start, {}, {"a", "b", "a.inc"}, 0, "", converted});
     }
     const fs::path source = folder / "source";
     const fs::path mount = folder / "mount";

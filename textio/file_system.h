@@ -41,7 +41,8 @@ struct file_facts {
 // its owner, less the umask, and has group bits only where its group is the
 // input's (it takes the input's group where the user may give it); one that
 // exists keeps its mode. A new output is the output under way (below) from
-// the moment it exists.
+// the moment it exists; so is the file made behind a symbolic link that led
+// to none, named for removal by the link's target.
 int sys_open_read(const char* name, file_facts& facts);
 int sys_open_output(const char* name, const file_facts& input);
 
@@ -83,7 +84,8 @@ bool sys_close(int fd);
 // every hard link of it, then removes its name where that still is the
 // regular file written, never anything else. Naming another output replaces
 // the one before with the interruptions held, so that none finds nothing
-// named while an output is under way.
+// named while an output is under way; naming the output under way again
+// keeps the name it was made under.
 void sys_output_begins(const char* name, const file_identity& written, int fd);
 void sys_output_done();
 void sys_remove_output();

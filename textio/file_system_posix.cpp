@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,25 @@ file_facts facts_of(const struct stat& st)
             static_cast<std::uint64_t>(st.st_nlink),
             {static_cast<std::uint64_t>(st.st_size),
              static_cast<std::int64_t>(st.st_mtim.tv_sec) * ns_per_second + st.st_mtim.tv_nsec}};
+}
+
+// open() and ftruncate(), tried again when a signal interrupts them.
+int open_file(const char* name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = open(name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool empty_file(int fd)
+{
+    int result;
+    do
+        result = ftruncate(fd, 0);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 // The output under way, for the signal handler: it reads only these, and
@@ -89,12 +109,8 @@ void remove_output_under_way()
 {
     if (output_armed == 0)
         return;
-    if (output_fd >= 0) {
-        int result;
-        do
-            result = ftruncate(output_fd, 0);
-        while (result != 0 && errno == EINTR);
-    }
+    if (output_fd >= 0)
+        empty_file(output_fd);
     struct stat st {};
     if (output_path[0] != '\0' && lstat(output_path, &st) == 0 && S_ISREG(st.st_mode) &&
         facts_of(st).identity == output_written)
@@ -127,14 +143,54 @@ bool keep_group_of_input(int fd, const file_facts& input)
            fchmod(fd, st.st_mode & 07707U) == 0;
 }
 
+// Makes path as a new output, which is the output under way from the
+// moment it exists: the interruptions wait until it is named for removal.
+// Returns its descriptor, or -1 with errno set (EEXIST for a name taken,
+// a symbolic link too).
+int create_output(const char* path, mode_t mode)
+{
+    const interruptions_held held;
+    const int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        // Without its identity it cannot be named for removal: it goes
+        // now, made a moment ago by this run and still empty.
+        close(fd);
+        unlink(path);
+        errno = EIO;
+        return -1;
+    }
+    sys_output_begins(path, facts_of(st).identity, fd);
+    return fd;
+}
+
+// Where name is a symbolic link, the path of the file it leads to, as seen
+// from the folder of name. False for any other name, and for a path that
+// does not fit.
+bool link_target(const char* name, char (&target)[PATH_MAX])
+{
+    char link[PATH_MAX];
+    const ssize_t length = readlink(name, link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link)
+        return false;
+    const auto link_length = static_cast<std::size_t>(length);
+    const char* const slash = std::strrchr(name, '/');
+    const std::size_t folder = link[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash + 1 - name);
+    if (folder + link_length >= sizeof target)
+        return false;
+    std::memcpy(target, name, folder);
+    std::memcpy(target + folder, link, link_length);
+    target[folder + link_length] = '\0';
+    return true;
+}
+
 }  // namespace
 
 int sys_open_read(const char* name, file_facts& facts)
 {
-    int fd;
-    do
-        fd = open(name, O_RDONLY);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_file(name, O_RDONLY);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -150,30 +206,25 @@ int sys_open_output(const char* name, const file_facts& input)
 {
     // The umask applies to the mode open() is given.
     const auto mode = static_cast<mode_t>(input.permissions | 0600U);
-    int fd;
-    bool exists;
-    {
-        // A file made here is the output under way from the moment it
-        // exists: the interruptions wait until it is named for removal.
-        const interruptions_held held;
-        do
-            fd = open(name, O_WRONLY | O_CREAT | O_EXCL, mode);
-        while (fd < 0 && errno == EINTR);
+    // A symbolic link that leads to no file yet has its file made as a new
+    // output, named for removal by its own path: a failure leaves the link
+    // as it was.
+    int fd = create_output(name, mode);
+    bool exists = fd < 0 && errno == EEXIST;
+    if (char target[PATH_MAX]; exists && link_target(name, target)) {
+        fd = create_output(target, mode);
         exists = fd < 0 && errno == EEXIST;
-        if (struct stat st{}; fd >= 0 && fstat(fd, &st) == 0)
-            sys_output_begins(name, facts_of(st).identity, fd);
     }
     if (fd >= 0 && !keep_group_of_input(fd, input)) {
         sys_remove_output();
         close(fd);
         return -1;
     }
-    // One that exists (or a link that may lead to none yet) is opened as it
-    // is, with the interruptions let through: a FIFO waits for its reader.
+    // One that exists (or a link whose file cannot be made as new) is opened
+    // as it is, with the interruptions let through: a FIFO waits for its
+    // reader.
     if (exists)
-        do
-            fd = open(name, O_WRONLY | O_CREAT, mode);
-        while (fd < 0 && errno == EINTR);
+        fd = open_file(name, O_WRONLY | O_CREAT, mode);
     return fd;
 }
 
@@ -222,11 +273,7 @@ name_identity sys_facts_of_name(const char* name, file_facts& facts)
 
 bool sys_truncate(int fd)
 {
-    int result;
-    do
-        result = ftruncate(fd, 0);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return empty_file(fd);
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
@@ -264,6 +311,8 @@ bool sys_close(int fd)
 void sys_output_begins(const char* name, const file_identity& written, int fd)
 {
     const interruptions_held held;
+    if (output_armed != 0 && written == output_written)
+        return;  // under way already, by the name it was made under
     disarm_output();
     const std::size_t length = std::strlen(name);
     const std::size_t kept = length < sizeof output_path ? length : 0;  // a name too long is never removed
