@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -115,6 +116,14 @@ BOOL WINAPI on_console_event(DWORD event)
     default:
         return FALSE;
     }
+}
+
+// abort() removes the output under way too, then ends the run as it would;
+// the lock stays held, so that no other output begins first.
+extern "C" void on_abort(int /*signal_number*/)
+{
+    AcquireSRWLockExclusive(&output_lock);
+    remove_output_under_way();
 }
 
 }  // namespace
@@ -273,4 +282,5 @@ void sys_prepare_process()
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
     SetConsoleCtrlHandler(on_console_event, TRUE);
+    static_cast<void>(std::signal(SIGABRT, on_abort));
 }
