@@ -22,20 +22,16 @@ using byte_class = bool (*)(unsigned char);
 
 // The answer for every byte, looked up where a byte is tested alone.
 template <byte_class Holds>
-constexpr std::array<bool, 256> answers()
-{
+inline constexpr std::array<bool, 256> byte_table = [] {
     std::array<bool, 256> answers{};
     for (unsigned byte = 0; byte < 256; ++byte)
         answers[byte] = Holds(static_cast<unsigned char>(byte));
     return answers;
-}
-template <byte_class Holds>
-inline constexpr std::array<bool, 256> byte_table = answers<Holds>();
+}();
 template <byte_class Holds>
 constexpr bool in_table(char c)
 {
-    constexpr const std::array<bool, 256>& table = byte_table<Holds>;
-    return table[static_cast<unsigned char>(c)];
+    return byte_table<Holds>[static_cast<unsigned char>(c)];
 }
 
 // The one byte that a class holds, or -1 when it holds none or several.
