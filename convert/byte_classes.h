@@ -34,20 +34,6 @@ constexpr bool in_table(char c)
     return byte_table<Holds>[static_cast<unsigned char>(c)];
 }
 
-// The one byte that a class holds, or -1 when it holds none or several.
-template <byte_class Holds>
-inline constexpr int only_byte = [] {
-    int found = -1;
-    for (int byte = 0; byte < 256; ++byte) {
-        if (!Holds(static_cast<unsigned char>(byte)))
-            continue;
-        if (found >= 0)
-            return -1;
-        found = byte;
-    }
-    return found;
-}();
-
 // ---- Byte ranges -------------------------------------------------------------
 
 // A class as ranges of bytes, after the top bit is cleared where the class
@@ -61,6 +47,12 @@ struct byte_ranges {
     std::array<bool, most> folded{};
     std::size_t count = 0;
 
+    // The one byte that the ranges hold, or -1 when they hold none or several.
+    constexpr int only_byte() const
+    {
+        return count == 1 && first[0] == last[0] && !seven_bits ? first[0] : -1;
+    }
+
     constexpr bool holds(unsigned char byte) const
     {
         const auto c = static_cast<unsigned char>(seven_bits ? byte & 0x7F : byte);
@@ -73,6 +65,7 @@ struct byte_ranges {
     }
 };
 
+// The ranges of a class; none where it holds more than byte_ranges::most.
 constexpr byte_ranges derive_ranges(byte_class holds)
 {
     byte_ranges ranges;
