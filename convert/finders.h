@@ -8,7 +8,6 @@
 #include "byte_classes.h"
 #include "vector.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
