@@ -48,10 +48,7 @@ struct byte_ranges {
     std::size_t count = 0;
 
     // The one byte that the ranges hold, or -1 when they hold none or several.
-    constexpr int only_byte() const
-    {
-        return count == 1 && first[0] == last[0] && !seven_bits ? first[0] : -1;
-    }
+    constexpr int only_byte() const { return count == 1 && first[0] == last[0] && !seven_bits ? first[0] : -1; }
 
     constexpr bool holds(unsigned char byte) const
     {
