@@ -31,7 +31,9 @@ inline constexpr std::array<bool, 256> byte_table = [] {
 template <byte_class Holds>
 constexpr bool in_table(char c)
 {
-    return byte_table<Holds>[static_cast<unsigned char>(c)];
+    // Through a reference: cppcheck cannot parse a variable template indexed at once.
+    constexpr const std::array<bool, 256>& table = byte_table<Holds>;
+    return table[static_cast<unsigned char>(c)];
 }
 
 // ---- Byte ranges -------------------------------------------------------------
