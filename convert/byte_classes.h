@@ -22,35 +22,19 @@ using byte_class = bool (*)(unsigned char);
 
 // The answer for every byte, looked up where a byte is tested alone.
 template <byte_class Holds>
-constexpr std::array<bool, 256> answers()
-{
+inline constexpr std::array<bool, 256> byte_table = [] {
     std::array<bool, 256> answers{};
     for (unsigned byte = 0; byte < 256; ++byte)
         answers[byte] = Holds(static_cast<unsigned char>(byte));
     return answers;
-}
-template <byte_class Holds>
-inline constexpr std::array<bool, 256> byte_table = answers<Holds>();
+}();
 template <byte_class Holds>
 constexpr bool in_table(char c)
 {
+    // Through a reference: cppcheck cannot parse a variable template indexed at once.
     constexpr const std::array<bool, 256>& table = byte_table<Holds>;
     return table[static_cast<unsigned char>(c)];
 }
-
-// The one byte that a class holds, or -1 when it holds none or several.
-template <byte_class Holds>
-inline constexpr int only_byte = [] {
-    int found = -1;
-    for (int byte = 0; byte < 256; ++byte) {
-        if (!Holds(static_cast<unsigned char>(byte)))
-            continue;
-        if (found >= 0)
-            return -1;
-        found = byte;
-    }
-    return found;
-}();
 
 // ---- Byte ranges -------------------------------------------------------------
 
@@ -65,6 +49,9 @@ struct byte_ranges {
     std::array<bool, most> folded{};
     std::size_t count = 0;
 
+    // The one byte that the ranges hold, or -1 when they hold none or several.
+    constexpr int only_byte() const { return count == 1 && first[0] == last[0] && !seven_bits ? first[0] : -1; }
+
     constexpr bool holds(unsigned char byte) const
     {
         const auto c = static_cast<unsigned char>(seven_bits ? byte & 0x7F : byte);
@@ -77,6 +64,7 @@ struct byte_ranges {
     }
 };
 
+// The ranges of a class; none where it holds more than byte_ranges::most.
 constexpr byte_ranges derive_ranges(byte_class holds)
 {
     byte_ranges ranges;

@@ -8,7 +8,6 @@
 #include "byte_classes.h"
 #include "vector.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +66,8 @@ public:
 
     std::size_t next()
     {
-        if constexpr (only_byte<Holds> >= 0) {
-            const void* found = at_ < end_ ? std::memchr(text_ + at_, only_byte<Holds>, end_ - at_) : nullptr;
+        if constexpr (constexpr int only = derive_ranges(Holds).only_byte(); only >= 0) {
+            const void* found = at_ < end_ ? std::memchr(text_ + at_, only, end_ - at_) : nullptr;
             at_ = found == nullptr ? end_ : static_cast<std::size_t>(static_cast<const char*>(found) - text_);
         } else {
             while (at_ < end_ && !in_table<Holds>(text_[at_]))

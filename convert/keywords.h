@@ -4,7 +4,6 @@
 #pragma once
 
 #include "byte_classes.h"
-#include "finders.h"
 #include "lexical.h"
 #include "table_checks.h"
 #include "vector.h"

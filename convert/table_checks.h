@@ -56,13 +56,12 @@ inline constexpr auto name_of_row = [] {
 
 // Whether Check holds for every row of Table: a row that breaks it stops
 // the build at the check's own assertion.
-template <template <auto, std::size_t> class Check, const auto& Table, std::size_t... Rows>
-constexpr bool all_rows_hold(std::index_sequence<Rows...> /*rows*/)
-{
-    return (Check<name_of_row<Table, Rows>, Rows>::passed && ...);
-}
 template <template <auto, std::size_t> class Check, const auto& Table>
 constexpr bool all_rows_hold()
 {
-    return all_rows_hold<Check, Table>(std::make_index_sequence<std::size(Table)>());
+    return []<std::size_t... Rows>(std::index_sequence<Rows...> /*rows*/)
+    {
+        return (Check<name_of_row<Table, Rows>, Rows>::passed && ...);
+    }
+    (std::make_index_sequence<std::size(Table)>());
 }

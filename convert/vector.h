@@ -45,13 +45,6 @@ inline constexpr std::size_t width = 32;
 // "sse2", "neon" or "portable" (vector_unit.cpp chooses).
 const char* unit_in_use();
 
-#ifdef QCONV_AVX2_VARIANT
-// Where the build also made a variant for AVX2: whether this processor runs
-// it (it has AVX2, and BMI1 and BMI2 for the bits), read once as the
-// program starts.
-extern const bool runs_avx2;
-#endif
-
 inline namespace QCONV_VECTOR_UNIT {
 
 // The unit this file was built with, as the namespace names it.

@@ -13,7 +13,9 @@ inline namespace avx2 {
 block_end convert_block(const line_source& source, char* work, char* out);
 }  // namespace avx2
 
-// The processor's features are read first, as they may not be yet at start.
+// Whether this processor runs the variant: it has AVX2, and BMI1 and BMI2
+// for the bits, read once as the program starts. The features are read
+// first, as they may not be yet at start.
 const bool runs_avx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
