@@ -1,8 +1,8 @@
 # Writes CHANGELOG.md in the form of a Debian changelog, which Debian wants
 # as /usr/share/doc/qconv/changelog.gz: one entry a released version, newest
 # first, its items as "  * " lines, signed with the maintainer and the date
-# of the release. The "Unreleased" section and the text before the first
-# version are left out.
+# of the release. The headings that group its items, the "Unreleased"
+# section and the text before the first version are left out.
 # Usage: cmake -DINPUT=CHANGELOG.md -DOUTPUT=... -DPACKAGE=... -DMAINTAINER=... -P debian-changelog.cmake
 cmake_policy(VERSION 3.25)
 
@@ -59,7 +59,7 @@ foreach(line IN LISTS lines)
       set(after_break ON)
     endif()
   elseif(NOT in_entry)
-  elseif(line MATCHES "^ *$")
+  elseif(line MATCHES "^ *$" OR line MATCHES "^### ")  # a group's heading is for the Markdown reader
     set(after_break ON)
   elseif(line MATCHES "^- (.*)$")
     string(APPEND out "  * ${CMAKE_MATCH_1}\n")
