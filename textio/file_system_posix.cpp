@@ -35,23 +35,25 @@ file_facts facts_of(const struct stat& st)
              static_cast<std::int64_t>(st.st_mtim.tv_sec) * ns_per_second + st.st_mtim.tv_nsec}};
 }
 
-// open() and ftruncate(), tried again when a signal interrupts them.
+// A system call that fails with -1, tried again while a signal interrupts it.
+template <typename Call>
+auto retried(Call call)
+{
+    decltype(call()) result;
+    do
+        result = call();
+    while (result == -1 && errno == EINTR);
+    return result;
+}
+
 int open_file(const char* name, int flags, mode_t mode = 0)
 {
-    int fd;
-    do
-        fd = open(name, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return retried([&] { return open(name, flags, mode); });
 }
 
 bool empty_file(int fd)
 {
-    int result;
-    do
-        result = ftruncate(fd, 0);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retried([fd] { return ftruncate(fd, 0); }) == 0;
 }
 
 // The output under way, for the signal handler: it reads only these, and
@@ -259,11 +261,7 @@ bool sys_identity_may_differ_by_name(int fd)
 name_identity sys_facts_of_name(const char* name, file_facts& facts)
 {
     struct stat st {};
-    int result;
-    do
-        result = stat(name, &st);
-    while (result != 0 && errno == EINTR);
-    if (result == 0) {
+    if (retried([&] { return stat(name, &st); }) == 0) {
         facts = facts_of(st);
         return name_identity::found;
     }
@@ -278,13 +276,7 @@ bool sys_truncate(int fd)
 
 long sys_read(int fd, void* buffer, std::size_t size)
 {
-    for (;;) {
-        const ssize_t n = read(fd, buffer, size);
-        if (n >= 0)
-            return static_cast<long>(n);
-        if (errno != EINTR)
-            return -1;
-    }
+    return static_cast<long>(retried([&] { return read(fd, buffer, size); }));
 }
 
 bool sys_write_all(int fd, const void* data, std::size_t size)
