@@ -26,7 +26,9 @@
 # qconv of the same version installed on the build machine, found as
 # find_package(qconv <version> EXACT NO_CMAKE_FIND_ROOT_PATH) finds it; the
 # target's qconv through CMAKE_CROSSCOMPILING_EMULATOR. With none of them the
-# configuration stops at the first qconv_convert().
+# configuration stops at the first qconv_convert(). With a qconv of this
+# machine, the one of the sources is left out of the default build unless
+# the project installs it (QCONV_INSTALL).
 include_guard(GLOBAL)
 
 set(QCONV_EXECUTABLE "" CACHE FILEPATH "A qconv that runs on the build machine, for qconv_convert() (a cross build needs one)")
@@ -39,11 +41,31 @@ function(_qconv_convert_program command depends)
     _qconv_convert_choose_program(chosen_command chosen_depends)
     set_property(GLOBAL PROPERTY _qconv_convert_command "${chosen_command}")
     set_property(GLOBAL PROPERTY _qconv_convert_depends "${chosen_depends}")
+    if(NOT chosen_depends STREQUAL "qconv::qconv")
+      _qconv_convert_leave_out_own_build()
+    endif()
   endif()
   get_property(chosen_command GLOBAL PROPERTY _qconv_convert_command)
   get_property(chosen_depends GLOBAL PROPERTY _qconv_convert_depends)
   set(${command} "${chosen_command}" PARENT_SCOPE)
   set(${depends} "${chosen_depends}" PARENT_SCOPE)
+endfunction()
+
+# With a qconv of this machine chosen, the qconv of the sources brought in
+# (a cross build's, for the target) is built only where something needs it:
+# out of the project's default build, unless the project installs it.
+function(_qconv_convert_leave_out_own_build)
+  get_target_property(version qconv::qconv QCONV_SOURCE_VERSION)
+  if(NOT version)
+    return()
+  endif()
+  get_target_property(folder qconv::qconv SOURCE_DIR)
+  get_directory_property(installs DIRECTORY "${folder}" DEFINITION QCONV_INSTALL)
+  if(installs)
+    return()
+  endif()
+  get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+  set_property(TARGET ${targets} PROPERTY EXCLUDE_FROM_ALL ON)
 endfunction()
 
 function(_qconv_convert_choose_program command depends)
