@@ -130,12 +130,18 @@ endfunction()
 # make" message: it stops the configuration instead. The check waits for the
 # end, so that the rule or the step that makes an input may follow the call,
 # and asks every folder, each of which knows the outputs of its own rules.
-function(_qconv_convert_check_inputs)
-  set(folders "${CMAKE_SOURCE_DIR}")
-  foreach(folder IN LISTS folders)
-    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${subfolders})
+function(_qconv_convert_folders folder result)
+  set(folders "${folder}")
+  get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    _qconv_convert_folders("${subfolder}" below)
+    list(APPEND folders ${below})
   endforeach()
+  set(${result} "${folders}" PARENT_SCOPE)
+endfunction()
+
+function(_qconv_convert_check_inputs)
+  _qconv_convert_folders("${CMAKE_SOURCE_DIR}" folders)
   get_property(files GLOBAL PROPERTY _qconv_convert_absent_files)
   get_property(inputs GLOBAL PROPERTY _qconv_convert_absent_inputs)
   set(refused "")
