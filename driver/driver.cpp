@@ -3,18 +3,16 @@
 #include "driver.h"
 
 #include "file_name.h"
-#include "name_check.h"
+#include "known_files.h"
 #include "version.h"
-#include "written_outputs.h"
 
 #include "convert/converter.h"
 #include "convert/reading_rules.h"
 #include "textio/file_system.h"
+#include "textio/output_under_way.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string_view>
 
@@ -42,29 +40,11 @@ private:
     bool failed_ = false;
 };
 
-// What the run knows of its files when each output is opened: the inputs
-// that existed when it began, by identity and by size and time, both
-// sorted, and the outputs it has written, by identity and by the size and
-// time each had once closed. Beside the input open, its identity when the
-// run began: by that, the same input named twice is known again where a
-// file system gives new numbers to a file opened again.
-struct run_files {
-    std::span<const file_identity> inputs;
-    std::span<const file_stamp> input_stamps;
-    written_outputs<written_output>& written;
-    written_outputs<written_stamp>& written_stamps;
-    file_identity surveyed_input;
-};
-
-bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> found, std::span<file_stamp> stamps,
-                   std::size_t& existing);
-bool convert_file(converter& conversion, const char* argument, const named_input* surveyed, case_mode mode,
-                  run_files& files);
-int open_output(const file_name& output, const file_facts& input, run_files& files);
-bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files);
-bool may_be_written(int fd, const file_facts& output, const file_facts& input, const run_files& files);
-void record_written_stamp(const file_name& output, run_files& files);
+bool convert_file(converter& conversion, std::size_t which, const char* argument, case_mode mode, known_files& known);
+int open_output(const file_name& output, std::size_t which, int input_fd, const file_facts& input, known_files& known,
+                file_facts& facts);
 void report(const file_name& name, std::string_view what);
+void report_input(const char* argument, std::string_view what);
 void report_output(const char* argument, std::string_view what);
 void report_too_long(const char* argument);
 [[noreturn]] void usage(int status);
@@ -102,111 +82,37 @@ int run(int argc, char** argv)
 
     // No output may be an input of the run, not even one converted later,
     // nor the output of another input: the inputs are known by name and by
-    // identity before the first output is opened. One block holds what the
-    // run knows of its files (malloc, not a container: nothing else of the
-    // program needs the C++ library's allocation and its exceptions, which
-    // would double its size).
-    const auto files = static_cast<std::size_t>(argc - first_file);
-    const std::size_t entry_size = sizeof(named_input) + sizeof(file_identity) + sizeof(file_stamp) +
-                                   2 * sizeof(written_output) + 2 * sizeof(written_stamp);
-    const std::unique_ptr<void, decltype(&std::free)> block(std::malloc(files * entry_size), &std::free);
-    const auto named = std::span(static_cast<named_input*>(block.get()), files);
-    const auto identities = std::span(reinterpret_cast<file_identity*>(named.data() + files), files);
-    const auto stamps = std::span(reinterpret_cast<file_stamp*>(identities.data() + files), files);
-    auto* const written_entries = reinterpret_cast<written_output*>(stamps.data() + files);
-    auto* const written_stamp_entries = reinterpret_cast<written_stamp*>(written_entries + 2 * files);
-    std::size_t known = 0;
-    if (block != nullptr && !survey_inputs(argv + first_file, files, named, stamps, known))
-        return status_failure;
-    // A check that cannot be made, for want of memory, refuses: as the first
-    // input's failure to open, before any file is touched.
-    first_name_clash clash{};
-    if (block == nullptr || !find_first_name_clash(named.first(known), clash)) {
-        file_name first_input{};
-        build_input_name(argv[first_file], first_input);
-        report(first_input, "open");
+    // identity before the first output is opened. A check that cannot be
+    // made, for want of memory, refuses: as the first input's failure to
+    // open, before any file is touched.
+    char** const files = argv + first_file;
+    const auto count = static_cast<std::size_t>(argc - first_file);
+    known_files known;
+    std::size_t which = 0;
+    if (!known.reserve(files, count) || !known.survey(which)) {
+        report_input(files[which], "open");
         return status_failure;
     }
-    if (clash.clash != name_clash::none) {
-        report_output(named[clash.which].argument,
-                      clash.clash == name_clash::overwrites_input ? "overwrite input" : "write twice");
+    if (const name_clash clash = known.first_name_clash(which); clash != name_clash::none) {
+        report_output(files[which], clash == name_clash::overwrites_input ? "overwrite input" : "write twice");
         return status_failure;
     }
-
-    // Sorted once, so that each output is looked for in log time.
-    for (std::size_t i = 0; i < known; ++i)
-        identities[i] = named[i].input;
-    std::ranges::sort(identities.first(known));
-    std::ranges::sort(stamps.first(known));
-    written_outputs<written_output> written(written_entries, written_entries + files, files);
-    written_outputs<written_stamp> written_stamps(written_stamp_entries, written_stamp_entries + files, files);
-    run_files run{identities.first(known), stamps.first(known), written, written_stamps, {}};
 
     // Large, and one at a time: in static storage, all zeros, whose pages
     // cost nothing until they are used.
     static constinit converter conversion;
-    std::size_t next_surveyed = 0;
-    for (int i = first_file; i < argc; ++i) {
-        const named_input* surveyed = nullptr;
-        if (next_surveyed < known && named[next_surveyed].argument == argv[i])
-            surveyed = &named[next_surveyed++];
-        if (!convert_file(conversion, argv[i], surveyed, mode, run))
+    for (std::size_t i = 0; i < count; ++i)
+        if (!convert_file(conversion, i, files[i], mode, known))
             return status_failure;
-    }
     return status_success;
 }
 
 namespace {
 
-// The inputs that exist, in the order of their arguments, with their
-// folders and with their sizes and times. A name that reaches no file hides
-// none; any other failure might hide an input that another name reaches,
-// and the run stops untouched, after reporting it.
-bool survey_inputs(char** arguments, std::size_t count, std::span<named_input> found, std::span<file_stamp> stamps,
-                   std::size_t& existing)
-{
-    // Most arguments share their folder: it is looked up again only when
-    // it is named otherwise than the one before.
-    char folder[name_buffer_size + 1] = {};
-    char last_folder[name_buffer_size + 1] = {};
-    file_identity folder_identity{};
-    existing = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        file_name input{};
-        build_input_name(arguments[i], input);
-        file_facts facts{};
-        const name_identity looked_up = sys_facts_of_name(input.text, facts);
-        if (looked_up == name_identity::no_file)
-            continue;
-        // The folder part as the platform reads it, and ".": the folder
-        // itself, "." for none.
-        const std::size_t folder_length = name_in_folder_offset(input.text);
-        std::memcpy(folder, input.text, folder_length);
-        folder[folder_length] = '.';
-        folder[folder_length + 1] = '\0';
-        file_facts folder_facts{};
-        if (looked_up == name_identity::unknown || (std::strcmp(folder, last_folder) != 0 &&
-                                                    sys_facts_of_name(folder, folder_facts) != name_identity::found)) {
-            report(input, "open");
-            return false;
-        }
-        if (std::strcmp(folder, last_folder) != 0) {
-            folder_identity = folder_facts.identity;
-            std::memcpy(last_folder, folder, sizeof folder);
-        }
-        found[existing] = {arguments[i], folder_identity, facts.identity};
-        stamps[existing] = facts.stamp;
-        ++existing;
-    }
-    return true;
-}
-
-// Converts one file argument to its .def; both files are closed when it
-// returns, and an output that failed is removed. surveyed is the input as
-// the run began with it, or null where it did not exist then. False after a
-// failure, which it has reported.
-bool convert_file(converter& conversion, const char* argument, const named_input* surveyed, case_mode mode,
-                  run_files& files)
+// Converts the file of argument number which to its .def; both files are
+// closed when it returns, and an output that failed is removed. False after
+// a failure, which it has reported.
+bool convert_file(converter& conversion, std::size_t which, const char* argument, case_mode mode, known_files& known)
 {
     file_name input{};
     build_input_name(argument, input);
@@ -216,10 +122,10 @@ bool convert_file(converter& conversion, const char* argument, const named_input
         report(input, "open");
         return false;
     }
-    files.surveyed_input = surveyed != nullptr ? surveyed->input : input_facts.identity;
     file_name output{};
     build_output_name(argument, output);
-    const int out = open_output(output, input_facts, files);
+    file_facts output_facts{};
+    const int out = open_output(output, which, in, input_facts, known, output_facts);
     if (out < 0) {
         sys_close(in);
         return false;
@@ -230,7 +136,8 @@ bool convert_file(converter& conversion, const char* argument, const named_input
     bool read_failed = false;
     while (!conversion.ended() && !sink.failed()) {
         // Whole chunks, even from a pipe that gives a few bytes a read: a
-        // line that a chunk cuts is walked again from its start.
+        // line that a chunk cuts is walked again from its start. Only a read
+        // of nothing ends the input: a short one does not, on a share.
         const std::span<char> room = conversion.space();
         std::size_t filled = 0;
         long got = 1;
@@ -253,91 +160,77 @@ bool convert_file(converter& conversion, const char* argument, const named_input
     else if (sink.failed() || !closed)
         report(output, "write");
     else {
-        sys_output_done();
-        record_written_stamp(output, files);
+        output_done();
+        known.add_written(which, output.text, output_facts);
         return true;
     }
-    // No cut output is left for a build to take for a whole one: it is
-    // emptied, and its name removed where it may be.
-    sys_remove_output();
+    remove_output();
     return false;
 }
 
-// Opens the output without emptying it, and empties it only once it is
-// known to be none of the inputs and no output of another input: the check
-// and the truncation go through the same open file, so no file swapped in
-// between them is lost. Returns the descriptor, or -1 after reporting why
-// not.
-int open_output(const file_name& output, const file_facts& input, run_files& files)
+// Opens the output, waiting for its lock while another run writes it, and
+// empties it only once it is known to be none of the inputs and no output
+// of another input: the check and the emptying go through the same open
+// file, so no file swapped in between them is lost. Nothing is written to
+// an output whose guard cannot be set up. Returns the descriptor, or -1
+// after reporting why not.
+int open_output(const file_name& output, std::size_t which, int input_fd, const file_facts& input, known_files& known,
+                file_facts& facts)
 {
-    const int fd = sys_open_output(output.text, input);
-    if (fd < 0) {
-        report(output, "create");
-        return -1;
-    }
-    // A check that cannot be made refuses. A device, a pipe or a console on
-    // Windows has no identity, and is no input; writing a device or a pipe
-    // twice destroys nothing.
-    file_facts facts{};
-    std::string_view refusal;
-    if (!sys_facts(fd, facts) || (facts.identified && may_be_input(fd, facts, input, files)))
-        refusal = "overwrite input";
-    else if (facts.regular && may_be_written(fd, facts, input, files))
-        refusal = "write twice";
-    if (!refusal.empty()) {
-        sys_remove_output();  // only one that this run made
-        sys_close(fd);
-        report(output, refusal);
-        return -1;
-    }
-    // A device or a pipe is written as it is; a new file is empty already,
-    // and under way since it was made: naming it again changes nothing.
-    if (facts.regular) {
-        files.written.add({facts.identity, input.identity});
-        sys_output_begins(output.text, facts.identity, fd);
-        if (!facts.empty && !sys_truncate(fd)) {
-            sys_output_done();  // not emptied: what it held is still whole
-            sys_close(fd);
+    // An output whose names another run removed while this one waited for
+    // it is opened again, once.
+    for (int tries = 0;; ++tries) {
+        made_file made{};
+        const int fd = sys_open_output(output.text, input, made);
+        if (fd < 0) {
             report(output, "create");
             return -1;
         }
+        sys_lock(fd);
+        const bool known_facts = sys_facts(fd, facts);
+        const bool is_made = made.name != nullptr;
+        if (is_made) {
+            const bool armed = known_facts && output_begins(made, facts.identity, fd);
+            if (!armed)
+                discard_made(made);
+            sys_let_interruptions_through();
+            if (!armed || !sys_take_group(fd, facts, input)) {
+                if (armed)
+                    remove_output();
+                sys_close(fd);
+                report(output, "create");
+                return -1;
+            }
+        }
+        const char* const refusal =
+            known_facts ? known.refusal(which, fd, facts, input_fd, input, is_made) : "overwrite input";
+        if (refusal == nullptr && facts.regular && facts.links == 0 && tries == 0) {
+            output_done();
+            sys_close(fd);
+            continue;
+        }
+        if (refusal != nullptr) {
+            remove_output();  // only one that this run made
+            sys_close(fd);
+            report(output, refusal);
+            return -1;
+        }
+        // A device or a pipe is written as it is; a new file is empty already.
+        if (facts.regular && !is_made) {
+            if (!output_begins({-1, output.text}, facts.identity, fd)) {
+                sys_close(fd);
+                report(output, "create");
+                return -1;
+            }
+            if (facts.stamp.size != 0 && !sys_empty(fd)) {
+                output_done();  // not emptied: what it held is still whole
+                sys_close(fd);
+                report(output, "create");
+                return -1;
+            }
+        }
+        return fd;
     }
-    return fd;
-}
-
-// Whether the output open on fd is an input of the run. Where the file
-// system need not keep a file's identity (FUSE, network shares), a
-// non-empty output with the size and time of an input is taken for that
-// input, whatever its links: emptying an empty file loses nothing.
-bool may_be_input(int fd, const file_facts& output, const file_facts& input, const run_files& files)
-{
-    if (output.identity == input.identity || std::ranges::binary_search(files.inputs, output.identity))
-        return true;
-    return !output.empty &&
-           (output.stamp == input.stamp || std::ranges::binary_search(files.input_stamps, output.stamp)) &&
-           sys_identity_may_differ_by_name(fd);
-}
-
-// Whether the regular output open on fd is one the run wrote for another
-// input; where identities need not be kept, one with the size and time of
-// an output written for another input is taken for it.
-bool may_be_written(int fd, const file_facts& output, const file_facts& input, const run_files& files)
-{
-    if (const written_output* earlier = files.written.find(output.identity))
-        return earlier->input != input.identity;
-    if (output.empty)
-        return false;
-    const written_stamp* earlier = files.written_stamps.find(output.stamp);
-    return earlier != nullptr && earlier->input != files.surveyed_input && sys_identity_may_differ_by_name(fd);
-}
-
-// The size and time of an output as it stands once closed, which closing
-// may have changed on a network share.
-void record_written_stamp(const file_name& output, run_files& files)
-{
-    file_facts facts{};
-    if (sys_facts_of_name(output.text, facts) == name_identity::found && facts.regular && !facts.empty)
-        files.written_stamps.add({facts.stamp, files.surveyed_input});
 }
 
 // A message for standard error, gathered and written in one piece, so that
@@ -380,7 +273,14 @@ void report(const file_name& name, std::string_view what)
     (message() << name.text << ": cannot " << what << ".\n").send();
 }
 
-// The same about the output that argument names.
+// The same about the input or the output that argument names.
+void report_input(const char* argument, std::string_view what)
+{
+    file_name input{};
+    build_input_name(argument, input);
+    report(input, what);
+}
+
 void report_output(const char* argument, std::string_view what)
 {
     file_name output{};

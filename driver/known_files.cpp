@@ -1,0 +1,278 @@
+// What a run knows of its files, in one open-addressing hash table.
+#include "known_files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+enum class kind : std::uint8_t { free, input, input_stamp, written, written_stamp, name };
+
+constexpr std::uint32_t no_input = std::numeric_limits<std::uint32_t>::max();
+
+// Each argument adds at most its input, the input's stamp, its name and its
+// output's name, and then the output written and its stamp; the table is
+// kept at most two thirds full.
+constexpr std::size_t slots_an_argument = 6 * 3 / 2;
+
+// Stamps are filed under their size and the span of about a second that
+// their time falls in; one less than a microsecond away may be filed under
+// the span before or after.
+constexpr int span_bits = 30;
+constexpr std::uint64_t microsecond = 1000;
+
+std::uint64_t mixed(std::uint64_t hash, std::uint64_t value)
+{
+    hash = (hash ^ value) * 0x9E3779B97F4A7C15U;
+    return hash ^ (hash >> 29);
+}
+
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal sizes and times less than a microsecond apart, as two views of one
+// file show them.
+bool same_stamp(const file_stamp& a, const file_stamp& b)
+{
+    return a.size == b.size && a.time - b.time + (microsecond - 1) < 2 * microsecond - 1;
+}
+
+// Whether size and time may tell that two files are one: where either is on
+// a file system that keeps no identities, or on one that keeps them only in
+// its view while the other is on another.
+bool stamps_tell(identities a, std::uint64_t a_volume, identities b, std::uint64_t b_volume)
+{
+    return a == identities::not_kept || b == identities::not_kept ||
+           ((a == identities::kept_in_view || b == identities::kept_in_view) && a_volume != b_volume);
+}
+
+constexpr auto any = [](const auto&) { return true; };
+
+}  // namespace
+
+struct known_files::entry {
+    kind what;
+    identities level;        // of a stamp's file system
+    bool of_output;          // a name: its argument's output's, or input's
+    std::uint32_t argument;  // a name's own; else the number of the input
+    file_identity identity;  // of the file or of a name's folder; a stamp's volume
+    file_stamp stamp;
+};
+
+known_files::~known_files()
+{
+    std::free(entries_);
+    std::free(inputs_);
+}
+
+bool known_files::reserve(char** arguments, std::size_t count)
+{
+    // malloc, not a container: nothing else of the program needs the C++
+    // library's allocation and its exceptions, which would double its size.
+    arguments_ = arguments;
+    count_ = count;
+    capacity_ = count * slots_an_argument + 1;
+    entries_ = static_cast<entry*>(std::calloc(capacity_, sizeof(entry)));
+    inputs_ = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+    return entries_ != nullptr && inputs_ != nullptr;
+}
+
+bool known_files::survey(std::size_t& stopped)
+{
+    // Most arguments share their folder: it is looked up again only when
+    // it is named otherwise than the one before.
+    char folder[name_buffer_size + 1] = {};
+    char last_folder[name_buffer_size + 1] = {};
+    file_identity folder_identity{};
+    for (std::size_t i = 0; i < count_; ++i) {
+        inputs_[i] = no_input;
+        const file_name input = name_of(i, false);
+        file_facts facts{};
+        const name_identity looked_up = sys_facts_of_name(input.text, facts);
+        if (looked_up == name_identity::no_file)
+            continue;
+        // The folder part as the platform reads it, and ".": the folder
+        // itself, "." for none.
+        const std::size_t folder_length = name_in_folder_offset(input.text);
+        std::memcpy(folder, input.text, folder_length);
+        std::memcpy(folder + folder_length, ".", 2);
+        const bool new_folder = std::strcmp(folder, last_folder) != 0;
+        file_facts folder_facts{};
+        stopped = i;
+        if (looked_up == name_identity::unknown ||
+            (new_folder && sys_facts_of_name(folder, folder_facts) != name_identity::found))
+            return false;
+        if (new_folder) {
+            folder_identity = folder_facts.identity;
+            std::memcpy(last_folder, folder, sizeof folder);
+        }
+        const identities level = identities_of(facts.identity.volume, -1, input.text);
+        strictest_ = std::max(strictest_, level);
+        const auto argument = static_cast<std::uint32_t>(i);
+        const entry* const same = find({kind::input, level, false, 0, facts.identity, {}}, any);
+        inputs_[i] = same != nullptr ? same->argument : argument;
+        if (same == nullptr) {
+            add({kind::input, level, false, argument, facts.identity, {}});
+            add({kind::input_stamp, level, false, argument, facts.identity, facts.stamp});
+        }
+        add({kind::name, level, false, argument, folder_identity, {}});
+        add({kind::name, level, true, argument, folder_identity, {}});
+    }
+    return true;
+}
+
+name_clash known_files::first_name_clash(std::size_t& which) const
+{
+    name_clash found = name_clash::none;
+    which = count_;
+    for (std::size_t slot = 0; slot < capacity_; ++slot) {
+        const entry& output = entries_[slot];
+        if (output.what != kind::name || !output.of_output || output.argument > which)
+            continue;
+        const auto earlier_of_another = [&](const entry& name) {
+            return name.of_output && name.argument < output.argument &&
+                   inputs_[name.argument] != inputs_[output.argument];
+        };
+        // Where one argument's output clashes both ways, the input counts.
+        if (find(output, [](const entry& name) { return !name.of_output; }) != nullptr)
+            found = name_clash::overwrites_input;
+        else if (output.argument < which && find(output, earlier_of_another) != nullptr)
+            found = name_clash::written_twice;
+        else
+            continue;
+        which = output.argument;
+    }
+    return found;
+}
+
+const char* known_files::refusal(std::size_t which, int output_fd, const file_facts& output, int input_fd,
+                                 const file_facts& input, bool made)
+{
+    // A device, a pipe or a console on Windows has no identity, and is no
+    // input; writing a device or a pipe twice destroys nothing.
+    if (!output.identified)
+        return nullptr;
+    if (output.identity == input.identity || find({kind::input, {}, false, 0, output.identity, {}}, any) != nullptr)
+        return "overwrite input";
+    const identities level = made ? identities::kept : identities_of(output.identity.volume, output_fd, nullptr);
+    const bool by_stamp = !made && std::max(level, strictest_) != identities::kept;
+    const entry stamp{kind::input_stamp, level, false, 0, output.identity, output.stamp};
+    if (by_stamp && ((same_stamp(output.stamp, input.stamp) &&
+                      stamps_tell(level, output.identity.volume,
+                                  identities_of(input.identity.volume, input_fd, nullptr), input.identity.volume)) ||
+                     stamp_known(stamp, no_input)))
+        return "overwrite input";
+    if (!output.regular)
+        return nullptr;
+    const std::uint32_t number = input_number(which);
+    if (const entry* earlier = find({kind::written, {}, false, 0, output.identity, {}}, any))
+        return earlier->argument != number ? "write twice" : nullptr;
+    entry written_stamp = stamp;
+    written_stamp.what = kind::written_stamp;
+    return by_stamp && stamp_known(written_stamp, number) ? "write twice" : nullptr;
+}
+
+void known_files::add_written(std::size_t which, const char* name, const file_facts& output)
+{
+    if (!output.regular)
+        return;
+    const std::uint32_t number = input_number(which);
+    if (find({kind::written, {}, false, 0, output.identity, {}}, any) == nullptr)
+        add({kind::written, {}, false, number, output.identity, {}});
+    // The size and time of an output as it stands once closed, which closing
+    // may change on a network share; only where a file system that keeps no
+    // identities takes part.
+    const identities level = identities_of(output.identity.volume, -1, name);
+    file_facts closed{};
+    if (std::max(level, strictest_) == identities::not_kept && sys_facts_of_name(name, closed) == name_identity::found)
+        add({kind::written_stamp, level, false, number, output.identity, closed.stamp});
+}
+
+// Asked again only when the volume changes.
+identities known_files::identities_of(std::uint64_t volume, int fd, const char* name)
+{
+    if (!volume_known_ || volume != last_volume_)
+        last_identities_ = fd >= 0 ? sys_identities(fd) : sys_identities_of_name(name);
+    volume_known_ = true;
+    last_volume_ = volume;
+    return last_identities_;
+}
+
+std::uint32_t known_files::input_number(std::size_t which) const
+{
+    return inputs_[which] != no_input ? inputs_[which] : static_cast<std::uint32_t>(which);
+}
+
+file_name known_files::name_of(std::size_t argument, bool of_output) const
+{
+    file_name name{};
+    (of_output ? build_output_name : build_input_name)(arguments_[argument], name);
+    return name;
+}
+
+std::uint64_t known_files::hash_of(const entry& key) const
+{
+    const auto what = static_cast<std::uint64_t>(key.what);
+    if (key.what == kind::input_stamp || key.what == kind::written_stamp)
+        return mixed(mixed(what, key.stamp.size), key.stamp.time >> span_bits);
+    std::uint64_t hash = mixed(mixed(what, key.identity.volume), key.identity.index);
+    if (key.what == kind::name) {
+        const file_name name = name_of(key.argument, key.of_output);
+        for (const char* c = name.text + name_in_folder_offset(name.text); *c != '\0'; ++c)
+            hash = mixed(hash, static_cast<unsigned char>(folded(*c)));
+    }
+    return hash;
+}
+
+bool known_files::same_key(const entry& a, const entry& b) const
+{
+    if (a.what == kind::input_stamp || a.what == kind::written_stamp)
+        return a.stamp.size == b.stamp.size && a.stamp.time >> span_bits == b.stamp.time >> span_bits;
+    if (a.identity != b.identity || a.what != kind::name)
+        return a.identity == b.identity;
+    const file_name a_name = name_of(a.argument, a.of_output);
+    const file_name b_name = name_of(b.argument, b.of_output);
+    const char* x = a_name.text + name_in_folder_offset(a_name.text);
+    const char* y = b_name.text + name_in_folder_offset(b_name.text);
+    for (; *x != '\0' && folded(*x) == folded(*y); ++x, ++y) {}
+    return folded(*x) == folded(*y);
+}
+
+void known_files::add(const entry& added)
+{
+    std::size_t slot = hash_of(added) % capacity_;
+    while (entries_[slot].what != kind::free)
+        slot = (slot + 1) % capacity_;
+    entries_[slot] = added;
+}
+
+// The first entry of the key's kind and key for which match holds, or null.
+template <typename Match>
+const known_files::entry* known_files::find(const entry& key, Match match) const
+{
+    for (std::size_t slot = hash_of(key) % capacity_; entries_[slot].what != kind::free; slot = (slot + 1) % capacity_)
+        if (entries_[slot].what == key.what && same_key(entries_[slot], key) && match(entries_[slot]))
+            return &entries_[slot];
+    return nullptr;
+}
+
+// Whether a file of the key's size and time is known, of another input
+// than other_than, where size and time may tell.
+bool known_files::stamp_known(const entry& key, std::uint32_t other_than) const
+{
+    const auto match = [&](const entry& known) {
+        return known.argument != other_than && same_stamp(known.stamp, key.stamp) &&
+               stamps_tell(key.level, key.identity.volume, known.level, known.identity.volume);
+    };
+    entry near = key;
+    for (const std::uint64_t time : {key.stamp.time - microsecond, key.stamp.time, key.stamp.time + microsecond}) {
+        near.stamp.time = time;
+        if (find(near, match) != nullptr)
+            return true;
+    }
+    return false;
+}

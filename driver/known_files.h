@@ -1,0 +1,70 @@
+// What a run knows of its files: the inputs by identity and by size and
+// time, the outputs written, and the folded names of both, in one table
+// with one lookup, sized once before the first file is touched.
+#pragma once
+
+#include "file_name.h"
+
+#include "textio/file_system.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class name_clash { none, overwrites_input, written_twice };
+
+class known_files {
+public:
+    known_files() = default;
+    known_files(const known_files&) = delete;
+    known_files& operator=(const known_files&) = delete;
+    ~known_files();
+
+    // Room for all that a run of these file arguments learns; false when
+    // the memory cannot be had.
+    bool reserve(char** arguments, std::size_t count);
+
+    // Looks at the input of every argument, and at its folder. Only inputs
+    // that exist take part; one that cannot be looked at may hide a link to
+    // another: false, with its argument in stopped.
+    bool survey(std::size_t& stopped);
+
+    // The first argument, in their order, whose output has the name of an
+    // input of the run (any of them), or else the name of an earlier
+    // argument's output whose input is another file. A name is its folder,
+    // by identity, and its name there with ASCII letters in either case.
+    name_clash first_name_clash(std::size_t& which) const;
+
+    // Why the output of argument which, open with these facts, may not be
+    // written, or null: it is an input of the run, or an output written for
+    // another input. Where a file system need not keep identities, size and
+    // time tell too, except for a file the run has just made, which is
+    // empty and no other.
+    const char* refusal(std::size_t which, int output_fd, const file_facts& output, int input_fd,
+                        const file_facts& input, bool made);
+
+    // Records the output of argument which, named so, closed and whole.
+    void add_written(std::size_t which, const char* name, const file_facts& output);
+
+private:
+    struct entry;
+
+    identities identities_of(std::uint64_t volume, int fd, const char* name);
+    std::uint32_t input_number(std::size_t which) const;
+    file_name name_of(std::size_t argument, bool of_output) const;
+    std::uint64_t hash_of(const entry& key) const;
+    bool same_key(const entry& a, const entry& b) const;
+    void add(const entry& added);
+    template <typename Match>
+    const entry* find(const entry& key, Match match) const;
+    bool stamp_known(const entry& key, std::uint32_t other_than) const;
+
+    char** arguments_ = nullptr;
+    std::size_t count_ = 0;
+    std::uint32_t* inputs_ = nullptr;  // the number of each argument's input: the first argument that names it
+    entry* entries_ = nullptr;
+    std::size_t capacity_ = 0;
+    identities strictest_ = identities::kept;  // of the inputs' file systems
+    bool volume_known_ = false;
+    std::uint64_t last_volume_ = 0;
+    identities last_identities_ = identities::kept;
+};
