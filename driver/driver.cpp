@@ -22,16 +22,69 @@ constexpr int status_success = 0;
 constexpr int status_no_file = 1;
 constexpr int status_failure = 3;
 
+// A message for standard error, gathered and written in one piece, so that
+// the messages of runs that share standard error do not mix; every message
+// about a file fits, and only a command-line argument of hundreds of
+// characters goes out in more. Standard error is a text stream: every LF
+// written there becomes CR LF, in a name too.
+class message {
+public:
+    message& operator<<(std::string_view text)
+    {
+        for (const char c : text) {
+            if (length_ + 2 > sizeof text_)
+                send();
+            if (c == '\n')
+                text_[length_++] = '\r';
+            text_[length_++] = c;
+        }
+        return *this;
+    }
+
+    // A failed write there is not ours to report; it ends the stream for
+    // the rest of the message, as a closed one would.
+    void send()
+    {
+        if (!ended_ && !sys_write_all(standard_error, text_, length_))
+            ended_ = true;
+        length_ = 0;
+    }
+
+private:
+    char text_[512]{};
+    std::size_t length_ = 0;
+    bool ended_ = false;
+};
+
+// "<name>: cannot <what>." and a line end, the one form of every file message.
+void report(const file_name& name, std::string_view what)
+{
+    (message() << name.text << ": cannot " << what << ".\n").send();
+}
+
+// Prints the banner and the usage text and ends the process; no file is
+// open yet when it is called.
+void usage(int status)
+{
+    constexpr std::string_view usage_lines[] = {
+        "Usage: [-options] file",
+        "  z    Enable case sensitivity for KeyWords",
+        "",
+    };
+    message text;
+    text << "\nQuorvel Conversion Utility  " << version_text << "\n\n";
+    for (const std::string_view line : usage_lines)
+        text << line << "\n";
+    text.send();
+    std::exit(status);
+}
+
 // The converted bytes of one file, written to its output as they come.
 class output_file final : public byte_sink {
 public:
     explicit output_file(int fd) : fd_(fd) {}
 
-    void write(const char* data, std::size_t size) override
-    {
-        if (!failed_ && !sys_write_all(fd_, data, size))
-            failed_ = true;
-    }
+    void write(const char* data, std::size_t size) override { failed_ = failed_ || !sys_write_all(fd_, data, size); }
 
     bool failed() const { return failed_; }
 
@@ -40,74 +93,58 @@ private:
     bool failed_ = false;
 };
 
-bool convert_file(converter& conversion, std::size_t which, const char* argument, case_mode mode, known_files& known);
+// Opens the output, waiting for its lock while another run writes it, and
+// empties it only once it is known to be none of the inputs and no output
+// of another input: the check and the emptying go through the same open
+// file, so no file swapped in between them is lost. Nothing is written to
+// an output whose guard cannot be set up. Returns the descriptor, or -1
+// after reporting why not.
 int open_output(const file_name& output, std::size_t which, int input_fd, const file_facts& input, known_files& known,
-                file_facts& facts);
-void report(const file_name& name, std::string_view what);
-void report_input(const char* argument, std::string_view what);
-void report_output(const char* argument, std::string_view what);
-void report_too_long(const char* argument);
-[[noreturn]] void usage(int status);
-
-}  // namespace
-
-int run(int argc, char** argv)
+                file_facts& facts)
 {
-    sys_prepare_process();
-    sys_write_all(standard_output, line_end.data(), line_end.size());
-
-    // The whole command line is checked, left to right, before any file is
-    // opened or created.
-    case_mode mode = case_mode::folded;
-    int first_file = argc;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (argument[0] == '-') {
-            if (first_file < i)
-                usage(status_failure);  // options must precede the files
-            for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
-                if (*letter != 'z' && *letter != 'Z')
-                    usage(status_failure);
-                mode = case_mode::exact;
-            }
-        } else if (std::strlen(argument) > longest_file_argument) {
-            report_too_long(argument);
-            return status_failure;
-        } else if (first_file == argc) {
-            first_file = i;
+    // An output whose names another run removed while this one waited for
+    // it is opened again, once.
+    for (int tries = 0;; ++tries) {
+        file_place made{};
+        const int fd = sys_open_output(output.text, input, made);
+        if (fd < 0) {
+            report(output, "create");
+            return -1;
         }
+        sys_lock(fd);
+        const bool facts_known = sys_facts(fd, facts);
+        const bool is_made = made.name != nullptr;
+        // A file made is named for removal before any interruption acts.
+        const bool armed = is_made && output_begins(made, fd);
+        if (is_made && !armed)
+            discard_made(made);
+        if (is_made)
+            sys_let_interruptions_through();
+        const char* refusal = is_made && !armed ? "create"
+                              : !facts_known    ? "overwrite input"
+                                                : known.refusal(which, fd, facts, input_fd, input, is_made);
+        if (refusal == nullptr && facts.regular && facts.links == 0 && tries == 0) {
+            output_done();
+            sys_close(fd);
+            continue;
+        }
+        // A device or a pipe is written as it is; a new file is empty already.
+        if (refusal == nullptr && facts.regular && !is_made) {
+            if (!output_begins({-1, output.text, facts.identity}, fd))
+                refusal = "create";
+            else if (facts.stamp.size != 0 && !sys_empty(fd)) {
+                output_done();  // not emptied: what it held is still whole
+                refusal = "create";
+            }
+        }
+        if (refusal == nullptr)
+            return fd;
+        remove_output();  // only one that this run made
+        sys_close(fd);
+        report(output, refusal);
+        return -1;
     }
-    if (first_file == argc)
-        usage(status_no_file);
-
-    // No output may be an input of the run, not even one converted later,
-    // nor the output of another input: the inputs are known by name and by
-    // identity before the first output is opened. A check that cannot be
-    // made, for want of memory, refuses: as the first input's failure to
-    // open, before any file is touched.
-    char** const files = argv + first_file;
-    const auto count = static_cast<std::size_t>(argc - first_file);
-    known_files known;
-    std::size_t which = 0;
-    if (!known.reserve(files, count) || !known.survey(which)) {
-        report_input(files[which], "open");
-        return status_failure;
-    }
-    if (const name_clash clash = known.first_name_clash(which); clash != name_clash::none) {
-        report_output(files[which], clash == name_clash::overwrites_input ? "overwrite input" : "write twice");
-        return status_failure;
-    }
-
-    // Large, and one at a time: in static storage, all zeros, whose pages
-    // cost nothing until they are used.
-    static constinit converter conversion;
-    for (std::size_t i = 0; i < count; ++i)
-        if (!convert_file(conversion, i, files[i], mode, known))
-            return status_failure;
-    return status_success;
 }
-
-namespace {
 
 // Converts the file of argument number which to its .def; both files are
 // closed when it returns, and an output that failed is removed. False after
@@ -168,147 +205,64 @@ bool convert_file(converter& conversion, std::size_t which, const char* argument
     return false;
 }
 
-// Opens the output, waiting for its lock while another run writes it, and
-// empties it only once it is known to be none of the inputs and no output
-// of another input: the check and the emptying go through the same open
-// file, so no file swapped in between them is lost. Nothing is written to
-// an output whose guard cannot be set up. Returns the descriptor, or -1
-// after reporting why not.
-int open_output(const file_name& output, std::size_t which, int input_fd, const file_facts& input, known_files& known,
-                file_facts& facts)
-{
-    // An output whose names another run removed while this one waited for
-    // it is opened again, once.
-    for (int tries = 0;; ++tries) {
-        made_file made{};
-        const int fd = sys_open_output(output.text, input, made);
-        if (fd < 0) {
-            report(output, "create");
-            return -1;
-        }
-        sys_lock(fd);
-        const bool known_facts = sys_facts(fd, facts);
-        const bool is_made = made.name != nullptr;
-        if (is_made) {
-            const bool armed = known_facts && output_begins(made, facts.identity, fd);
-            if (!armed)
-                discard_made(made);
-            sys_let_interruptions_through();
-            if (!armed || !sys_take_group(fd, facts, input)) {
-                if (armed)
-                    remove_output();
-                sys_close(fd);
-                report(output, "create");
-                return -1;
-            }
-        }
-        const char* const refusal =
-            known_facts ? known.refusal(which, fd, facts, input_fd, input, is_made) : "overwrite input";
-        if (refusal == nullptr && facts.regular && facts.links == 0 && tries == 0) {
-            output_done();
-            sys_close(fd);
-            continue;
-        }
-        if (refusal != nullptr) {
-            remove_output();  // only one that this run made
-            sys_close(fd);
-            report(output, refusal);
-            return -1;
-        }
-        // A device or a pipe is written as it is; a new file is empty already.
-        if (facts.regular && !is_made) {
-            if (!output_begins({-1, output.text}, facts.identity, fd)) {
-                sys_close(fd);
-                report(output, "create");
-                return -1;
-            }
-            if (facts.stamp.size != 0 && !sys_empty(fd)) {
-                output_done();  // not emptied: what it held is still whole
-                sys_close(fd);
-                report(output, "create");
-                return -1;
-            }
-        }
-        return fd;
-    }
-}
-
-// A message for standard error, gathered and written in one piece, so that
-// the messages of runs that share standard error do not mix; every message
-// about a file fits, and only a command-line argument of hundreds of
-// characters goes out in more. Standard error is a text stream: every LF
-// written there becomes CR LF, in a name too.
-class message {
-public:
-    message& operator<<(std::string_view text)
-    {
-        for (const char c : text) {
-            if (length_ + 2 > sizeof text_)
-                send();
-            if (c == '\n')
-                text_[length_++] = '\r';
-            text_[length_++] = c;
-        }
-        return *this;
-    }
-
-    // A failed write there is not ours to report; it ends the stream for
-    // the rest of the message, as a closed one would.
-    void send()
-    {
-        if (!ended_ && !sys_write_all(standard_error, text_, length_))
-            ended_ = true;
-        length_ = 0;
-    }
-
-private:
-    char text_[512]{};
-    std::size_t length_ = 0;
-    bool ended_ = false;
-};
-
-// "<name>: cannot <what>." and a line end, the one form of every file message.
-void report(const file_name& name, std::string_view what)
-{
-    (message() << name.text << ": cannot " << what << ".\n").send();
-}
-
-// The same about the input or the output that argument names.
-void report_input(const char* argument, std::string_view what)
-{
-    file_name input{};
-    build_input_name(argument, input);
-    report(input, what);
-}
-
-void report_output(const char* argument, std::string_view what)
-{
-    file_name output{};
-    build_output_name(argument, output);
-    report(output, what);
-}
-
-// The one message without a line end.
-void report_too_long(const char* argument)
-{
-    (message() << "File Specification " << argument << " is too long.").send();
-}
-
-// Prints the banner and the usage text and ends the process; no file is
-// open yet when it is called.
-void usage(int status)
-{
-    constexpr std::string_view usage_lines[] = {
-        "Usage: [-options] file",
-        "  z    Enable case sensitivity for KeyWords",
-        "",
-    };
-    message text;
-    text << "\nQuorvel Conversion Utility  " << version_text << "\n\n";
-    for (const std::string_view line : usage_lines)
-        text << line << "\n";
-    text.send();
-    std::exit(status);
-}
-
 }  // namespace
+
+int run(int argc, char** argv)
+{
+    sys_prepare_process();
+    sys_write_all(standard_output, line_end.data(), line_end.size());
+
+    // The whole command line is checked, left to right, before any file is
+    // opened or created.
+    case_mode mode = case_mode::folded;
+    int first_file = argc;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] == '-') {
+            if (first_file < i)
+                usage(status_failure);  // options must precede the files
+            for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
+                if (*letter != 'z' && *letter != 'Z')
+                    usage(status_failure);
+                mode = case_mode::exact;
+            }
+        } else if (std::strlen(argument) > longest_file_argument) {
+            // The one message without a line end.
+            (message() << "File Specification " << argument << " is too long.").send();
+            return status_failure;
+        } else if (first_file == argc) {
+            first_file = i;
+        }
+    }
+    if (first_file == argc)
+        usage(status_no_file);
+
+    // No output may be an input of the run, not even one converted later,
+    // nor the output of another input: the inputs are known by name and by
+    // identity before the first output is opened. A check that cannot be
+    // made, for want of memory, refuses: as the first input's failure to
+    // open, before any file is touched.
+    char** const files = argv + first_file;
+    const auto count = static_cast<std::size_t>(argc - first_file);
+    known_files known;
+    std::size_t which = 0;
+    file_name name{};
+    if (!known.reserve(files, count) || !known.survey(which)) {
+        build_input_name(files[which], name);
+        report(name, "open");
+        return status_failure;
+    }
+    if (const name_clash clash = known.first_name_clash(which); clash != name_clash::none) {
+        build_output_name(files[which], name);
+        report(name, clash == name_clash::overwrites_input ? "overwrite input" : "write twice");
+        return status_failure;
+    }
+
+    // Large, and one at a time: in static storage, all zeros, whose pages
+    // cost nothing until they are used.
+    static constinit converter conversion;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!convert_file(conversion, i, files[i], mode, known))
+            return status_failure;
+    return status_success;
+}

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <initializer_list>
 
 namespace {
 
-enum class kind : std::uint8_t { free, input, input_stamp, written, written_stamp, name };
-
-constexpr std::uint32_t no_input = std::numeric_limits<std::uint32_t>::max();
+// A file by its identity, a file by its size and time, or a name: each an
+// input's, or an output's.
+enum class kind : std::uint8_t { free, file, stamp, name };
 
 // Each argument adds at most its input, the input's stamp, its name and its
 // output's name, and then the output written and its stamp; the table is
@@ -50,24 +50,18 @@ bool stamps_tell(identities a, std::uint64_t a_volume, identities b, std::uint64
            ((a == identities::kept_in_view || b == identities::kept_in_view) && a_volume != b_volume);
 }
 
-constexpr auto any = [](const auto&) { return true; };
+constexpr auto of_input = [](const auto& known) { return !known.of_output; };
 
 }  // namespace
 
 struct known_files::entry {
     kind what;
+    bool of_output;
     identities level;        // of a stamp's file system
-    bool of_output;          // a name: its argument's output's, or input's
-    std::uint32_t argument;  // a name's own; else the number of the input
+    std::uint32_t argument;  // a name's own; else the input's number
     file_identity identity;  // of the file or of a name's folder; a stamp's volume
     file_stamp stamp;
 };
-
-known_files::~known_files()
-{
-    std::free(entries_);
-    std::free(inputs_);
-}
 
 bool known_files::reserve(char** arguments, std::size_t count)
 {
@@ -76,9 +70,10 @@ bool known_files::reserve(char** arguments, std::size_t count)
     arguments_ = arguments;
     count_ = count;
     capacity_ = count * slots_an_argument + 1;
-    entries_ = static_cast<entry*>(std::calloc(capacity_, sizeof(entry)));
-    inputs_ = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
-    return entries_ != nullptr && inputs_ != nullptr;
+    block_.reset(std::calloc(1, capacity_ * sizeof(entry) + count * sizeof(std::uint32_t)));
+    entries_ = static_cast<entry*>(block_.get());
+    inputs_ = reinterpret_cast<std::uint32_t*>(entries_ + capacity_);
+    return block_ != nullptr;
 }
 
 bool known_files::survey(std::size_t& stopped)
@@ -89,7 +84,8 @@ bool known_files::survey(std::size_t& stopped)
     char last_folder[name_buffer_size + 1] = {};
     file_identity folder_identity{};
     for (std::size_t i = 0; i < count_; ++i) {
-        inputs_[i] = no_input;
+        const auto argument = static_cast<std::uint32_t>(i);
+        inputs_[i] = argument;
         const file_name input = name_of(i, false);
         file_facts facts{};
         const name_identity looked_up = sys_facts_of_name(input.text, facts);
@@ -112,15 +108,14 @@ bool known_files::survey(std::size_t& stopped)
         }
         const identities level = identities_of(facts.identity.volume, -1, input.text);
         strictest_ = std::max(strictest_, level);
-        const auto argument = static_cast<std::uint32_t>(i);
-        const entry* const same = find({kind::input, level, false, 0, facts.identity, {}}, any);
-        inputs_[i] = same != nullptr ? same->argument : argument;
-        if (same == nullptr) {
-            add({kind::input, level, false, argument, facts.identity, {}});
-            add({kind::input_stamp, level, false, argument, facts.identity, facts.stamp});
+        if (const entry* same = find({kind::file, false, level, 0, facts.identity, {}}, of_input)) {
+            inputs_[i] = same->argument;
+        } else {
+            add({kind::file, false, level, argument, facts.identity, {}});
+            add({kind::stamp, false, level, argument, facts.identity, facts.stamp});
         }
-        add({kind::name, level, false, argument, folder_identity, {}});
-        add({kind::name, level, true, argument, folder_identity, {}});
+        add({kind::name, false, level, argument, folder_identity, {}});
+        add({kind::name, true, level, argument, folder_identity, {}});
     }
     return true;
 }
@@ -138,7 +133,7 @@ name_clash known_files::first_name_clash(std::size_t& which) const
                    inputs_[name.argument] != inputs_[output.argument];
         };
         // Where one argument's output clashes both ways, the input counts.
-        if (find(output, [](const entry& name) { return !name.of_output; }) != nullptr)
+        if (find(output, of_input) != nullptr)
             found = name_clash::overwrites_input;
         else if (output.argument < which && find(output, earlier_of_another) != nullptr)
             found = name_clash::written_twice;
@@ -156,55 +151,49 @@ const char* known_files::refusal(std::size_t which, int output_fd, const file_fa
     // input; writing a device or a pipe twice destroys nothing.
     if (!output.identified)
         return nullptr;
-    if (output.identity == input.identity || find({kind::input, {}, false, 0, output.identity, {}}, any) != nullptr)
+    const entry file{kind::file, false, {}, 0, output.identity, {}};
+    if (output.identity == input.identity || find(file, of_input) != nullptr)
         return "overwrite input";
     const identities level = made ? identities::kept : identities_of(output.identity.volume, output_fd, nullptr);
     const bool by_stamp = !made && std::max(level, strictest_) != identities::kept;
-    const entry stamp{kind::input_stamp, level, false, 0, output.identity, output.stamp};
+    const entry stamp{kind::stamp, false, level, 0, output.identity, output.stamp};
     if (by_stamp && ((same_stamp(output.stamp, input.stamp) &&
                       stamps_tell(level, output.identity.volume,
                                   identities_of(input.identity.volume, input_fd, nullptr), input.identity.volume)) ||
-                     stamp_known(stamp, no_input)))
+                     stamp_known(stamp, of_input)))
         return "overwrite input";
     if (!output.regular)
         return nullptr;
-    const std::uint32_t number = input_number(which);
-    if (const entry* earlier = find({kind::written, {}, false, 0, output.identity, {}}, any))
+    const std::uint32_t number = inputs_[which];
+    if (const entry* earlier = find(file, [](const entry& known) { return known.of_output; }))
         return earlier->argument != number ? "write twice" : nullptr;
-    entry written_stamp = stamp;
-    written_stamp.what = kind::written_stamp;
-    return by_stamp && stamp_known(written_stamp, number) ? "write twice" : nullptr;
+    const auto of_another = [&](const entry& known) { return known.of_output && known.argument != number; };
+    return by_stamp && stamp_known(stamp, of_another) ? "write twice" : nullptr;
 }
 
 void known_files::add_written(std::size_t which, const char* name, const file_facts& output)
 {
     if (!output.regular)
         return;
-    const std::uint32_t number = input_number(which);
-    if (find({kind::written, {}, false, 0, output.identity, {}}, any) == nullptr)
-        add({kind::written, {}, false, number, output.identity, {}});
+    const entry file{kind::file, true, {}, inputs_[which], output.identity, {}};
+    if (find(file, [](const entry& known) { return known.of_output; }) == nullptr)
+        add(file);
     // The size and time of an output as it stands once closed, which closing
     // may change on a network share; only where a file system that keeps no
     // identities takes part.
     const identities level = identities_of(output.identity.volume, -1, name);
     file_facts closed{};
     if (std::max(level, strictest_) == identities::not_kept && sys_facts_of_name(name, closed) == name_identity::found)
-        add({kind::written_stamp, level, false, number, output.identity, closed.stamp});
+        add({kind::stamp, true, level, inputs_[which], output.identity, closed.stamp});
 }
 
 // Asked again only when the volume changes.
 identities known_files::identities_of(std::uint64_t volume, int fd, const char* name)
 {
-    if (!volume_known_ || volume != last_volume_)
-        last_identities_ = fd >= 0 ? sys_identities(fd) : sys_identities_of_name(name);
-    volume_known_ = true;
+    if (volume != last_volume_)
+        last_identities_ = sys_identities(fd, name);
     last_volume_ = volume;
     return last_identities_;
-}
-
-std::uint32_t known_files::input_number(std::size_t which) const
-{
-    return inputs_[which] != no_input ? inputs_[which] : static_cast<std::uint32_t>(which);
 }
 
 file_name known_files::name_of(std::size_t argument, bool of_output) const
@@ -217,20 +206,18 @@ file_name known_files::name_of(std::size_t argument, bool of_output) const
 std::uint64_t known_files::hash_of(const entry& key) const
 {
     const auto what = static_cast<std::uint64_t>(key.what);
-    if (key.what == kind::input_stamp || key.what == kind::written_stamp)
+    if (key.what == kind::stamp)
         return mixed(mixed(what, key.stamp.size), key.stamp.time >> span_bits);
     std::uint64_t hash = mixed(mixed(what, key.identity.volume), key.identity.index);
-    if (key.what == kind::name) {
-        const file_name name = name_of(key.argument, key.of_output);
-        for (const char* c = name.text + name_in_folder_offset(name.text); *c != '\0'; ++c)
-            hash = mixed(hash, static_cast<unsigned char>(folded(*c)));
-    }
+    const file_name name = key.what == kind::name ? name_of(key.argument, key.of_output) : file_name{};
+    for (const char* c = name.text + name_in_folder_offset(name.text); *c != '\0'; ++c)
+        hash = mixed(hash, static_cast<unsigned char>(folded(*c)));
     return hash;
 }
 
 bool known_files::same_key(const entry& a, const entry& b) const
 {
-    if (a.what == kind::input_stamp || a.what == kind::written_stamp)
+    if (a.what == kind::stamp)
         return a.stamp.size == b.stamp.size && a.stamp.time >> span_bits == b.stamp.time >> span_bits;
     if (a.identity != b.identity || a.what != kind::name)
         return a.identity == b.identity;
@@ -260,18 +247,18 @@ const known_files::entry* known_files::find(const entry& key, Match match) const
     return nullptr;
 }
 
-// Whether a file of the key's size and time is known, of another input
-// than other_than, where size and time may tell.
-bool known_files::stamp_known(const entry& key, std::uint32_t other_than) const
+// Whether a file of the key's size and time for which match holds is
+// known, where size and time may tell.
+template <typename Match>
+bool known_files::stamp_known(const entry& key, Match match) const
 {
-    const auto match = [&](const entry& known) {
-        return known.argument != other_than && same_stamp(known.stamp, key.stamp) &&
-               stamps_tell(key.level, key.identity.volume, known.level, known.identity.volume);
-    };
     entry near = key;
     for (const std::uint64_t time : {key.stamp.time - microsecond, key.stamp.time, key.stamp.time + microsecond}) {
         near.stamp.time = time;
-        if (find(near, match) != nullptr)
+        if (find(near, [&](const entry& known) {
+                return match(known) && same_stamp(known.stamp, key.stamp) &&
+                       stamps_tell(key.level, key.identity.volume, known.level, known.identity.volume);
+            }) != nullptr)
             return true;
     }
     return false;

@@ -9,16 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 enum class name_clash { none, overwrites_input, written_twice };
 
 class known_files {
 public:
-    known_files() = default;
-    known_files(const known_files&) = delete;
-    known_files& operator=(const known_files&) = delete;
-    ~known_files();
-
     // Room for all that a run of these file arguments learns; false when
     // the memory cannot be had.
     bool reserve(char** arguments, std::size_t count);
@@ -49,22 +46,22 @@ private:
     struct entry;
 
     identities identities_of(std::uint64_t volume, int fd, const char* name);
-    std::uint32_t input_number(std::size_t which) const;
     file_name name_of(std::size_t argument, bool of_output) const;
     std::uint64_t hash_of(const entry& key) const;
     bool same_key(const entry& a, const entry& b) const;
     void add(const entry& added);
     template <typename Match>
     const entry* find(const entry& key, Match match) const;
-    bool stamp_known(const entry& key, std::uint32_t other_than) const;
+    template <typename Match>
+    bool stamp_known(const entry& key, Match match) const;
 
     char** arguments_ = nullptr;
     std::size_t count_ = 0;
-    std::uint32_t* inputs_ = nullptr;  // the number of each argument's input: the first argument that names it
+    std::unique_ptr<void, decltype(&std::free)> block_{nullptr, &std::free};
     entry* entries_ = nullptr;
     std::size_t capacity_ = 0;
+    std::uint32_t* inputs_ = nullptr;          // the number of each argument's input: the first argument that names it
     identities strictest_ = identities::kept;  // of the inputs' file systems
-    bool volume_known_ = false;
-    std::uint64_t last_volume_ = 0;
+    std::uint64_t last_volume_ = ~std::uint64_t{0};  // none
     identities last_identities_ = identities::kept;
 };

@@ -39,11 +39,12 @@ struct file_facts {
     std::uint64_t links;   // its names; 0 once they are all removed
 };
 
-// A file this run made, where it is: a folder the platform holds open
-// (-1 for the current one) and its name there.
-struct made_file {
+// Where a file is: a folder the platform holds open (-1 for the current
+// one, else closed with sys_close) and its name there; and which file it is.
+struct file_place {
     int folder = -1;
     const char* name = nullptr;
+    file_identity identity{};
 };
 
 // Opens the input; -1 when it cannot be opened or is a directory.
@@ -54,8 +55,10 @@ int sys_open_read(const char* name, file_facts& facts);
 // links to no file leads to, is said in made, and then the interruptions
 // are held (below) until the caller lets them through: it names the file
 // as the output under way first. A new output may be read and written by
-// whom the input may, and by its owner, less the umask. -1 on failure.
-int sys_open_output(const char* name, const file_facts& input, made_file& made);
+// whom the input may, and by its owner, less the umask; where it has group
+// bits, it has the input's group: it takes it where the user may give it,
+// and else loses its group bits. -1 on failure.
+int sys_open_output(const char* name, const file_facts& input, file_place& made);
 
 // Takes the exclusive lock of the file open on fd, waiting while another
 // run holds it; where the file system has none, there is none to take.
@@ -73,15 +76,10 @@ enum class name_identity { found, no_file, unknown };
 // The facts of the file or folder that name reaches, links followed.
 name_identity sys_facts_of_name(const char* name, file_facts& facts);
 
-// How far the file system of the file open on fd, or of the file that name
-// reaches, keeps identities; one that cannot be told may keep none.
-identities sys_identities(int fd);
-identities sys_identities_of_name(const char* name);
-
-// Where a new output has group bits and another group than its input, it
-// takes the input's group, or else loses its group bits. False when
-// neither can be done.
-bool sys_take_group(int fd, const file_facts& output, const file_facts& input);
+// How far the file system of the file open on fd, or where fd is -1 of
+// the file that name reaches, keeps identities; one that cannot be told
+// may keep none.
+identities sys_identities(int fd, const char* name);
 
 // Returns the bytes read, 0 at the end of the file, -1 on an error.
 long sys_read(int fd, void* buffer, std::size_t size);
@@ -96,11 +94,9 @@ bool sys_close(int fd);
 // handler of interruptions. A descriptor of the same open file, or -1.
 int sys_duplicate(int fd);
 bool sys_empty(int fd);
-// The identity of the regular file that name in folder is, the name not
-// followed if it is a link; false for a link and anything but a file.
-bool sys_identity_of_entry(int folder, const char* name, file_identity& identity);
-void sys_remove_entry(int folder, const char* name);
-void sys_close_folder(int folder);
+// Removes the place's name where it is still the regular file of the
+// place's identity, never the file behind a link of that name.
+void sys_remove_entry(const file_place& place);
 
 // Holds the interruptions (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU and
 // SIGABRT; Ctrl-C, Ctrl-Break and a closed console) until they are let

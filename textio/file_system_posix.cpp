@@ -28,25 +28,15 @@ namespace {
 
 file_facts facts_of(const struct stat& st)
 {
+    const auto time =
+        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
     return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-            {static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000U +
-                                                         static_cast<std::uint64_t>(st.st_mtim.tv_nsec)},
+            {static_cast<std::uint64_t>(st.st_size), time},
             true,
             S_ISREG(st.st_mode),
             static_cast<unsigned>(st.st_mode) & 0666U,
             static_cast<std::uint32_t>(st.st_gid),
             static_cast<std::uint64_t>(st.st_nlink)};
-}
-
-// A system call that fails with -1, tried again while a signal interrupts it.
-template <typename Call>
-auto retried(Call call)
-{
-    decltype(call()) result;
-    do
-        result = call();
-    while (result == -1 && errno == EINTR);
-    return result;
 }
 
 int folder_of(int folder)
@@ -60,7 +50,7 @@ int folder_of(int folder)
 constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGABRT};
 
 // Held by a count, not by the signal mask, which would cost two system
-// calls a hold: an interruption that comes while it is held waits in
+// calls a hold: an interruption that comes while they are held waits in
 // pending_interruption until the last hold ends.
 volatile std::sig_atomic_t holds = 0;
 volatile std::sig_atomic_t pending_interruption = 0;
@@ -85,42 +75,51 @@ extern "C" void on_interruption(int signal_number)
     errno = saved;
 }
 
-#ifdef O_PATH
-constexpr int folder_only = O_PATH | O_DIRECTORY;
-#else
-constexpr int folder_only = O_RDONLY | O_DIRECTORY;
-#endif
+// Where the new output open on fd has group bits and another group than
+// its input, it takes the input's group, or else loses its group bits.
+// False when neither can be done; its identity in identity.
+bool take_group(int fd, const file_facts& input, file_identity& identity)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    identity = facts_of(st).identity;
+    return (st.st_mode & 0070U) == 0 || static_cast<std::uint32_t>(st.st_gid) == input.group ||
+           fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(input.group)) == 0 ||
+           fchmod(fd, st.st_mode & 07707U) == 0;
+}
 
 // Moves folder to the folder part of path, if it has one, and name to its
-// last part; path is cut in two. False when there is no such folder, or
+// last part, cutting path in two. False where there is no such folder, or
 // no last part.
 bool enter_folder(int& folder, char* path, const char*& name)
 {
+#ifdef O_PATH
+    constexpr int folder_only = O_PATH | O_DIRECTORY;
+#else
+    constexpr int folder_only = O_RDONLY | O_DIRECTORY;
+#endif
     char* const slash = std::strrchr(path, '/');
     name = slash == nullptr ? path : slash + 1;
     if (slash != nullptr) {
         *slash = '\0';
-        const int next = retried([&] { return openat(folder_of(folder), slash == path ? "/" : path, folder_only); });
-        sys_close_folder(folder);
+        const int next = openat(folder_of(folder), slash == path ? "/" : path, folder_only);
+        if (folder >= 0)
+            close(folder);
         folder = next;
-        if (next < 0)
-            return false;
     }
     errno = ENOENT;
-    return *name != '\0';
+    return (slash == nullptr || folder >= 0) && *name != '\0';
 }
 
 // Where name in folder is a symbolic link, moves them to its target, read
 // from the link's own folder. False for a name that is no link (errno
-// EINVAL) and for a target that names no file in a folder.
+// EINVAL), and for a target that names no file in a folder.
 bool follow_link(int& folder, const char*& name)
 {
     static char link[PATH_MAX];
     static char target[PATH_MAX];
-    if (std::strlen(name) >= sizeof link)
-        return false;
-    std::strcpy(link, name);
-    if (!enter_folder(folder, link, name))
+    if (std::strlen(name) >= sizeof link || !enter_folder(folder, std::strcpy(link, name), name))
         return false;
     const ssize_t length = readlinkat(folder_of(folder), name, target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
@@ -129,80 +128,7 @@ bool follow_link(int& folder, const char*& name)
     return enter_folder(folder, target, name);
 }
 
-}  // namespace
-
-int sys_open_read(const char* name, file_facts& facts)
-{
-    const int fd = retried([&] { return open(name, O_RDONLY); });
-    struct stat st {};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-        close(fd);
-        return -1;
-    }
-    facts = facts_of(st);
-    return fd;
-}
-
-int sys_open_output(const char* name, const file_facts& input, made_file& made)
-{
-    // The umask applies to the mode open() is given.
-    const auto mode = static_cast<mode_t>(input.permissions | 0600U);
-    // Each link of a chain that leads to no file is followed to the place
-    // where its file is made; as many as the system follows itself.
-    int folder = -1;
-    for (int links = 0; links <= 40; ++links) {
-        // A FIFO waits here for its reader, with the interruptions let through.
-        int fd = retried([&] { return openat(folder_of(folder), name, O_WRONLY); });
-        if (fd >= 0 || errno != ENOENT) {
-            sys_close_folder(folder);
-            return fd;
-        }
-        sys_hold_interruptions();
-        fd = retried([&] { return openat(folder_of(folder), name, O_WRONLY | O_CREAT | O_EXCL, mode); });
-        if (fd >= 0) {
-            made = {folder, name};
-            return fd;
-        }
-        const int error = errno;
-        sys_let_interruptions_through();
-        // A link, or a file that another run made meanwhile.
-        if (error != EEXIST || (!follow_link(folder, name) && errno != EINVAL))
-            break;
-    }
-    sys_close_folder(folder);
-    return -1;
-}
-
-void sys_lock(int fd)
-{
-    // Interrupted, it has done what it could: an interruption held acts
-    // once it is let through.
-    static_cast<void>(flock(fd, LOCK_EX));
-}
-
-bool sys_facts(int fd, file_facts& facts)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return false;
-    facts = facts_of(st);
-    return true;
-}
-
-name_identity sys_facts_of_name(const char* name, file_facts& facts)
-{
-    struct stat st {};
-    if (retried([&] { return stat(name, &st); }) == 0) {
-        facts = facts_of(st);
-        return name_identity::found;
-    }
-    const bool reaches_none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
-    return reaches_none ? name_identity::no_file : name_identity::unknown;
-}
-
 #ifdef __linux__
-namespace {
-
 // By the file system's magic number: FUSE, CIFS, SMB, SMB2, 9p and vboxsf
 // keep no identities, overlayfs keeps them within its view. 32 bits,
 // whatever the width and sign of f_type on this machine.
@@ -216,43 +142,97 @@ identities identities_of(int status, const struct statfs& fs)
         return identities::not_kept;
     return magic == overlayfs ? identities::kept_in_view : identities::kept;
 }
+#endif
 
 }  // namespace
 
-identities sys_identities(int fd)
+int sys_open_read(const char* name, file_facts& facts)
 {
-    struct statfs fs {};
-    return identities_of(fstatfs(fd, &fs), fs);
+    const int fd = open(name, O_RDONLY);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    facts = facts_of(st);
+    return fd;
 }
 
-identities sys_identities_of_name(const char* name)
+int sys_open_output(const char* name, const file_facts& input, file_place& made)
 {
-    struct statfs fs {};
-    return identities_of(retried([&] { return statfs(name, &fs); }), fs);
+    // The umask applies to the mode open() is given.
+    const auto mode = static_cast<mode_t>(input.permissions | 0600U);
+    // Each link of a chain that leads to no file is followed to the place
+    // where its file is made; as many as the system follows itself.
+    int folder = -1;
+    int fd = -1;
+    for (int links = 0; links <= 40; ++links) {
+        // A FIFO waits here for its reader, with the interruptions let through.
+        fd = openat(folder_of(folder), name, O_WRONLY);
+        if (fd >= 0 || errno != ENOENT)
+            break;
+        sys_hold_interruptions();
+        fd = openat(folder_of(folder), name, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 && take_group(fd, input, made.identity)) {
+            made = {folder, name, made.identity};
+            return fd;
+        }
+        if (fd >= 0) {
+            close(fd);  // made a moment ago, and still empty
+            unlinkat(folder_of(folder), name, 0);
+            fd = -1;
+            errno = EPERM;
+        }
+        const int error = errno;
+        sys_let_interruptions_through();
+        // A link, or a file that another run made meanwhile.
+        if (error != EEXIST || (!follow_link(folder, name) && errno != EINVAL))
+            break;
+    }
+    if (folder >= 0)
+        close(folder);
+    return fd;
 }
+
+void sys_lock(int fd)
+{
+    static_cast<void>(flock(fd, LOCK_EX));
+}
+
+bool sys_facts(int fd, file_facts& facts)
+{
+    struct stat st {};
+    const bool told = fstat(fd, &st) == 0;
+    facts = facts_of(st);
+    return told;
+}
+
+name_identity sys_facts_of_name(const char* name, file_facts& facts)
+{
+    struct stat st {};
+    if (stat(name, &st) == 0) {
+        facts = facts_of(st);
+        return name_identity::found;
+    }
+    const bool reaches_none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
+    return reaches_none ? name_identity::no_file : name_identity::unknown;
+}
+
+identities sys_identities(int fd, const char* name)
+{
+#ifdef __linux__
+    struct statfs fs {};
+    return identities_of(fd >= 0 ? fstatfs(fd, &fs) : statfs(name, &fs), fs);
 #else
-identities sys_identities(int)
-{
+    static_cast<void>(fd);
+    static_cast<void>(name);
     return identities::kept;
-}
-
-identities sys_identities_of_name(const char*)
-{
-    return identities::kept;
-}
 #endif
-
-bool sys_take_group(int fd, const file_facts& output, const file_facts& input)
-{
-    if ((output.permissions & 0060U) == 0 || output.group == input.group)
-        return true;
-    return fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(input.group)) == 0 ||
-           fchmod(fd, output.permissions & 0606U) == 0;
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
 {
-    return static_cast<long>(retried([&] { return read(fd, buffer, size); }));
+    return static_cast<long>(read(fd, buffer, size));
 }
 
 bool sys_write_all(int fd, const void* data, std::size_t size)
@@ -260,8 +240,6 @@ bool sys_write_all(int fd, const void* data, std::size_t size)
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n <= 0)  // a write that makes no progress would be tried for ever
             return false;
         p += n;
@@ -283,27 +261,16 @@ int sys_duplicate(int fd)
 
 bool sys_empty(int fd)
 {
-    return retried([fd] { return ftruncate(fd, 0); }) == 0;
+    return ftruncate(fd, 0) == 0;
 }
 
-bool sys_identity_of_entry(int folder, const char* name, file_identity& identity)
+void sys_remove_entry(const file_place& place)
 {
     struct stat st {};
-    if (fstatat(folder_of(folder), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    identity = facts_of(st).identity;
-    return true;
-}
-
-void sys_remove_entry(int folder, const char* name)
-{
-    unlinkat(folder_of(folder), name, 0);
-}
-
-void sys_close_folder(int folder)
-{
-    if (folder >= 0)
-        close(folder);
+    const int folder = folder_of(place.folder);
+    if (fstatat(folder, place.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        facts_of(st).identity == place.identity)
+        unlinkat(folder, place.name, 0);
 }
 
 void sys_hold_interruptions()
@@ -329,8 +296,10 @@ void sys_prepare_process()
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
 
     // One interruption at a time: the handler runs with all of them held.
+    // Every call it interrupts goes on, as it ends the run or is held.
     struct sigaction action {};
     action.sa_handler = on_interruption;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal_number : interruptions)
         sigaddset(&action.sa_mask, signal_number);

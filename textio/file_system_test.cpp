@@ -47,7 +47,7 @@ TEST(FileSystem, OnlyANameThatReachesNoFileHasNoIdentity)
 TEST(FileSystem, OutputIsEmptiedOnlyWhenAskedTo)
 {
     const std::string path = make_scratch_file("old content");
-    made_file made{};
+    file_place made{};
     const int fd = sys_open_output(path.c_str(), {}, made);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(made.name, nullptr);  // it exists: none was made
@@ -67,7 +67,7 @@ TEST(FileSystem, DirectoryIsNotAnInput)
 #ifndef _WIN32
 TEST(FileSystem, FullDiskIsAFailedWrite)
 {
-    made_file made{};
+    file_place made{};
     const int fd = sys_open_output("/dev/full", {}, made);
     ASSERT_GE(fd, 0);
     file_facts facts{};

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <iterator>
@@ -66,16 +67,6 @@ HANDLE look_at(const char* name, DWORD flags)
     return CreateFileW(wide_name(name).text(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
-identities identities_of(HANDLE handle)
-{
-    // Only a file on a network share has a remote protocol; its index is
-    // the server's to give, and need not stay.
-    FILE_REMOTE_PROTOCOL_INFO remote{};
-    return GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0
-               ? identities::not_kept
-               : identities::kept;
-}
-
 // The console handler runs on a thread of its own: the lock keeps it from
 // the output under way while the main thread changes it.
 SRWLOCK interruption_lock = SRWLOCK_INIT;
@@ -118,22 +109,24 @@ int sys_open_read(const char* name, file_facts& facts)
     return fd;
 }
 
-int sys_open_output(const char* name, const file_facts&, made_file& made)
+int sys_open_output(const char* name, const file_facts&, file_place& made)
 {
     // Shared for deletion, so that an interruption can remove the output
     // while it is open; the system says whether it was made.
     sys_hold_interruptions();
-    const HANDLE handle = CreateFileW(wide_name(name).text(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool exists = GetLastError() == ERROR_ALREADY_EXISTS || GetFileType(handle) != FILE_TYPE_DISK;
+    const wide_name wide(name);
+    const HANDLE handle =
+        CreateFileW(wide.text(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_facts facts{};
+    const bool is_made = GetLastError() != ERROR_ALREADY_EXISTS && facts_of(handle, facts) && facts.regular;
     const int fd = handle != INVALID_HANDLE_VALUE ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0) : -1;
     if (fd < 0 && handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
-        if (!exists)
-            DeleteFileW(wide_name(name).text());
+        if (is_made)
+            DeleteFileW(wide.text());
     }
-    if (fd >= 0 && !exists)
-        made = {-1, name};
+    if (fd >= 0 && is_made)
+        made = {-1, name, facts.identity};
     else
         sys_let_interruptions_through();
     return fd;
@@ -157,43 +150,28 @@ bool sys_facts(int fd, file_facts& facts)
 name_identity sys_facts_of_name(const char* name, file_facts& facts)
 {
     // Backup semantics open a directory too.
+    constexpr DWORD reaches_none[] = {
+        ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,         ERROR_BAD_PATHNAME,
+        ERROR_DIRECTORY,      ERROR_INVALID_DRIVE,  ERROR_FILENAME_EXCED_RANGE, ERROR_CANT_RESOLVE_FILENAME};
     const HANDLE handle = look_at(name, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) {
-        switch (GetLastError()) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_DIRECTORY:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_CANT_RESOLVE_FILENAME:
-            return name_identity::no_file;
-        default:
-            return name_identity::unknown;
-        }
-    }
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::ranges::find(reaches_none, GetLastError()) != std::end(reaches_none) ? name_identity::no_file
+                                                                                         : name_identity::unknown;
     const bool found = facts_of(handle, facts);
     CloseHandle(handle);
     return found ? name_identity::found : name_identity::unknown;
 }
 
-identities sys_identities(int fd)
+identities sys_identities(int fd, const char* name)
 {
-    return identities_of(handle_of(fd));
-}
-
-identities sys_identities_of_name(const char* name)
-{
-    const HANDLE handle = look_at(name, FILE_FLAG_BACKUP_SEMANTICS);
-    const identities kept = identities_of(handle);
-    CloseHandle(handle);
-    return handle != INVALID_HANDLE_VALUE ? kept : identities::not_kept;
-}
-
-bool sys_take_group(int, const file_facts&, const file_facts&)
-{
-    return true;
+    // Only a file on a network share has a remote protocol; its index is
+    // the server's to give, and need not stay.
+    const HANDLE handle = fd >= 0 ? handle_of(fd) : look_at(name, FILE_FLAG_BACKUP_SEMANTICS);
+    FILE_REMOTE_PROTOCOL_INFO remote{};
+    const bool remote_file = GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0;
+    if (fd < 0 && handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    return remote_file ? identities::not_kept : identities::kept;
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
@@ -238,23 +216,17 @@ bool sys_empty(int fd)
     return _chsize_s(fd, 0) == 0;
 }
 
-bool sys_identity_of_entry(int, const char* name, file_identity& identity)
+void sys_remove_entry(const file_place& place)
 {
-    const HANDLE handle = look_at(name, FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE handle = look_at(place.name, FILE_FLAG_OPEN_REPARSE_POINT);
     file_facts facts{};
-    const bool file = handle != INVALID_HANDLE_VALUE && facts_of(handle, facts) && facts.identified && facts.regular;
+    const bool same = handle != INVALID_HANDLE_VALUE && facts_of(handle, facts) && facts.identified && facts.regular &&
+                      facts.identity == place.identity;
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
-    identity = facts.identity;
-    return file;
+    if (same)
+        DeleteFileW(wide_name(place.name).text());
 }
-
-void sys_remove_entry(int, const char* name)
-{
-    DeleteFileW(wide_name(name).text());
-}
-
-void sys_close_folder(int) {}
 
 void sys_hold_interruptions()
 {

@@ -7,43 +7,41 @@
 
 namespace {
 
-// The longest name the record keeps: an output's, or the last part of a
-// link's target, which the platforms hold to fewer bytes.
+// The longest name kept: an output's, or the last part of a link's target,
+// which the platforms hold to fewer bytes.
 constexpr std::size_t longest_name = 4096;
 
-struct output_record {
-    bool armed = false;
-    int own_fd = -1;
-    int folder = -1;
-    file_identity written{};
-    char name[longest_name + 1]{};
-};
+bool armed = false;
+int own_fd = -1;
+file_place place{};
+char name[longest_name + 1] = {};
 
-output_record output;
+void forget(const file_place& file)
+{
+    if (file.folder >= 0)
+        sys_close(file.folder);
+}
 
 void disarm()
 {
-    output.armed = false;
-    sys_close(output.own_fd);
-    sys_close_folder(output.folder);
-    output.own_fd = -1;
-    output.folder = -1;
+    armed = false;
+    sys_close(own_fd);
+    forget(place);
 }
 
 }  // namespace
 
-bool output_begins(const made_file& place, const file_identity& written, int fd)
+bool output_begins(const file_place& output, int fd)
 {
-    const std::size_t length = std::strlen(place.name);
-    const int own_fd = length <= longest_name ? sys_duplicate(fd) : -1;
-    if (own_fd < 0)
+    const std::size_t length = std::strlen(output.name);
+    const int duplicate = length <= longest_name ? sys_duplicate(fd) : -1;
+    if (duplicate < 0)
         return false;
     sys_hold_interruptions();
-    std::memcpy(output.name, place.name, length + 1);
-    output.own_fd = own_fd;
-    output.folder = place.folder;
-    output.written = written;
-    output.armed = true;
+    std::memcpy(name, output.name, length + 1);
+    place = {output.folder, name, output.identity};
+    own_fd = duplicate;
+    armed = true;
     sys_let_interruptions_through();
     return true;
 }
@@ -51,7 +49,7 @@ bool output_begins(const made_file& place, const file_identity& written, int fd)
 void output_done()
 {
     sys_hold_interruptions();
-    if (output.armed)
+    if (armed)
         disarm();
     sys_let_interruptions_through();
 }
@@ -65,17 +63,15 @@ void remove_output()
 
 void remove_output_under_way()
 {
-    if (!output.armed)
+    if (!armed)
         return;
-    sys_empty(output.own_fd);
-    file_identity named{};
-    if (sys_identity_of_entry(output.folder, output.name, named) && named == output.written)
-        sys_remove_entry(output.folder, output.name);
+    sys_empty(own_fd);
+    sys_remove_entry(place);
     disarm();
 }
 
-void discard_made(const made_file& made)
+void discard_made(const file_place& made)
 {
-    sys_remove_entry(made.folder, made.name);
-    sys_close_folder(made.folder);
+    sys_remove_entry(made);
+    forget(made);
 }

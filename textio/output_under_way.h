@@ -8,11 +8,11 @@
 
 #include "file_system.h"
 
-// Names the file open on fd, of identity written, as the output under way,
-// by its place; the place's folder is then its to close. False, naming
-// nothing and closing nothing, when it cannot have a descriptor of its own.
-// A file the run made is named with the interruptions held.
-bool output_begins(const made_file& place, const file_identity& written, int fd);
+// Names the file open on fd as the output under way, by its place, whose
+// folder is then its to close. False, naming nothing, when it cannot have
+// a descriptor of its own. A file the run made is named with the
+// interruptions held.
+bool output_begins(const file_place& place, int fd);
 
 // The output is whole: it stays as it is.
 void output_done();
@@ -27,4 +27,4 @@ void remove_output_under_way();
 
 // A file made a moment ago, still empty, that will not be the output under
 // way: its name goes, and its folder is closed.
-void discard_made(const made_file& made);
+void discard_made(const file_place& made);
