@@ -33,6 +33,7 @@ struct run_setting {
     long file_size_limit = 0;       // bytes a file may reach, as ulimit -f sets it; 0 for none
     std::size_t output_before = 0;  // bytes that standard output holds already; out gives only what follows
     long address_space_limit = 0;   // bytes of memory the run may map, as ulimit -v sets it; 0 for none
+    long open_files_limit = 0;      // descriptors the run may have, as ulimit -n sets it; 0 for none
     bool unprivileged = false;      // as root, run as the user nobody, whom permissions hold
     int umask = -1;                 // the run's umask; the test's own when negative
     // A FIFO in the folder that the run reads: once the run has opened it,
