@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -652,6 +653,43 @@ TEST_F(EndToEnd, FilesThatOnlyTheHostCanMake)
     }
 }
 #endif
+
+// A name in UTF-8 as a path, whatever the code page.
+fs::path utf8_path(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+TEST_F(EndToEnd, NamesOutsideTheCodePageReachTheirOwnFiles)
+{
+    // Each name reaches its own file, never the one the code page would
+    // make of it (O of Greek Omega); a message names it in UTF-8 in a file;
+    // and it is as long as its UTF-8 bytes, as on every platform.
+    const std::string omega = "\xCE\xA9";
+    std::string longest;  // 75 bytes
+    for (int i = 0; i < 37; ++i)
+        longest += omega;
+    const std::string names[] = {omega, "\xD0\x96\xD1\x83\xD0\xBA", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80",
+                                 longest + "x"};
+    for (const std::string& name : names) {
+        reset({{"O.inc", "if\n"}});
+        std::ofstream(folder / utf8_path(name + ".inc"), std::ios::binary) << "list\n";
+        const auto result = qconv({name});
+        EXPECT_EQ(result.status, 0) << name;
+        EXPECT_EQ(result.err, "") << name;
+        std::ifstream output(folder / utf8_path(name + ".def"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(output), {}), ".list\r\n") << name;
+        EXPECT_FALSE(fs::exists(folder / "O.def")) << name;
+    }
+    reset({{"O.inc", "if\n"}});
+    const auto missing = qconv({omega});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, omega + ".inc: cannot open.\r\n");
+    const auto too_long = qconv({longest + omega});
+    EXPECT_EQ(too_long.status, 3);
+    EXPECT_EQ(too_long.err, "File Specification " + longest + omega + " is too long.");
+    EXPECT_FALSE(fs::exists(folder / "O.def"));
+}
 
 TEST_F(EndToEnd, CaseFoldedNameIsTheSameFile)
 {
@@ -1340,7 +1378,7 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
         std::vector<std::string> arguments;
         int status;
         std::string err;
-        file_map after;            // by the files' last names
+        file_map after;                // by the files' last names
         const char* run_in = "mount";  // or "source"
     };
     const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"}};
@@ -1531,7 +1569,8 @@ TEST_F(EndToEnd, OnOverlayfsOneFileSeenTwiceIsOneFile)
             fs::last_write_time(folder / "upper/y.def", fs::last_write_time(folder / "upper/x.inc"));
         }
         const std::string options = "lowerdir=" + (folder / "lower").string() +
-                                    ",upperdir=" + (folder / "upper").string() + ",workdir=" + (folder / "work").string();
+                                    ",upperdir=" + (folder / "upper").string() +
+                                    ",workdir=" + (folder / "work").string();
         if (mount("overlay", (folder / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
             GTEST_SKIP() << "cannot mount overlayfs here: " << std::strerror(errno);
         const auto result = qconv_in("merged", c.arguments);

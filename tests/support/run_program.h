@@ -16,7 +16,8 @@ struct program_result {
     long peak_kib;    // peak resident memory of the run, 0 where unknown
 };
 
-// Runs program with arguments in folder, standard input empty. A command in
+// Runs program with arguments in folder, standard input empty; arguments
+// are UTF-8 on every platform. A command in
 // runner (such as an emulator) is put in front when it is not empty: on
 // Windows a command line, elsewhere the words of runner_words.
 program_result run_program(const std::string& runner, const std::string& program,

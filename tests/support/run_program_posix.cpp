@@ -42,7 +42,8 @@ bool prepare_child(const run_setting& setting, int& out)
             return false;
     }
     if (setting.open_files_limit > 0) {
-        const rlimit limit{static_cast<rlim_t>(setting.open_files_limit), static_cast<rlim_t>(setting.open_files_limit)};
+        const rlimit limit{static_cast<rlim_t>(setting.open_files_limit),
+                           static_cast<rlim_t>(setting.open_files_limit)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return false;
     }
