@@ -115,9 +115,7 @@ int open_output(const file_name& output, std::size_t which, int input_fd, const 
         const bool facts_known = sys_facts(fd, facts);
         const bool is_made = made.name != nullptr;
         // A file made is named for removal before any interruption acts.
-        const bool armed = is_made && output_begins(made, fd);
-        if (is_made && !armed)
-            discard_made(made);
+        const bool armed = is_made && output_begins(made, fd, true);
         if (is_made)
             sys_let_interruptions_through();
         const char* refusal = is_made && !armed ? "create"
@@ -130,7 +128,7 @@ int open_output(const file_name& output, std::size_t which, int input_fd, const 
         }
         // A device or a pipe is written as it is; a new file is empty already.
         if (refusal == nullptr && facts.regular && !is_made) {
-            if (!output_begins({-1, output.text, facts.identity}, fd))
+            if (!output_begins({-1, output.text, facts.identity}, fd, false))
                 refusal = "create";
             else if (facts.stamp.size != 0 && !sys_empty(fd)) {
                 output_done();  // not emptied: what it held is still whole

@@ -82,7 +82,7 @@ bool known_files::survey(std::size_t& stopped)
     // it is named otherwise than the one before.
     char folder[name_buffer_size + 1] = {};
     char last_folder[name_buffer_size + 1] = {};
-    file_identity folder_identity{};
+    file_facts folder_facts{};
     for (std::size_t i = 0; i < count_; ++i) {
         const auto argument = static_cast<std::uint32_t>(i);
         inputs_[i] = argument;
@@ -97,15 +97,11 @@ bool known_files::survey(std::size_t& stopped)
         std::memcpy(folder, input.text, folder_length);
         std::memcpy(folder + folder_length, ".", 2);
         const bool new_folder = std::strcmp(folder, last_folder) != 0;
-        file_facts folder_facts{};
         stopped = i;
         if (looked_up == name_identity::unknown ||
             (new_folder && sys_facts_of_name(folder, folder_facts) != name_identity::found))
             return false;
-        if (new_folder) {
-            folder_identity = folder_facts.identity;
-            std::memcpy(last_folder, folder, sizeof folder);
-        }
+        std::memcpy(last_folder, folder, sizeof folder);
         const identities level = identities_of(facts.identity.volume, -1, input.text);
         strictest_ = std::max(strictest_, level);
         if (const entry* same = find({kind::file, false, level, 0, facts.identity, {}}, of_input)) {
@@ -114,8 +110,8 @@ bool known_files::survey(std::size_t& stopped)
             add({kind::file, false, level, argument, facts.identity, {}});
             add({kind::stamp, false, level, argument, facts.identity, facts.stamp});
         }
-        add({kind::name, false, level, argument, folder_identity, {}});
-        add({kind::name, true, level, argument, folder_identity, {}});
+        add({kind::name, false, level, argument, folder_facts.identity, {}});
+        add({kind::name, true, level, argument, folder_facts.identity, {}});
     }
     return true;
 }

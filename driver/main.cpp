@@ -12,7 +12,7 @@ int _dowildcard = 0;
 }
 
 // The arguments in UTF-8, as names are on every platform: the narrow command
-// line would give a name outside the code page as another (Ω as O).
+// line would give a name outside the code page as another (Omega as O).
 int wmain(int argc, wchar_t** wide)
 {
     auto** const argv = static_cast<char**>(std::calloc(static_cast<std::size_t>(argc) + 1, sizeof(char*)));
@@ -22,9 +22,7 @@ int wmain(int argc, wchar_t** wide)
         if (argv[i] == nullptr || WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argv[i], size, nullptr, nullptr) == 0)
             return 3;  // no memory for the command line: nothing is touched
     }
-    if (argv == nullptr)
-        return 3;
-    return run(argc, argv);
+    return argv != nullptr ? run(argc, argv) : 3;
 }
 #else
 int main(int argc, char** argv)

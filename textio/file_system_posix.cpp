@@ -218,14 +218,12 @@ name_identity sys_facts_of_name(const char* name, file_facts& facts)
     return reaches_none ? name_identity::no_file : name_identity::unknown;
 }
 
-identities sys_identities(int fd, const char* name)
+identities sys_identities([[maybe_unused]] int fd, [[maybe_unused]] const char* name)
 {
 #ifdef __linux__
     struct statfs fs {};
     return identities_of(fd >= 0 ? fstatfs(fd, &fs) : statfs(name, &fs), fs);
 #else
-    static_cast<void>(fd);
-    static_cast<void>(name);
     return identities::kept;
 #endif
 }

@@ -96,13 +96,9 @@ extern "C" void on_abort(int /*signal_number*/)
 
 int sys_open_read(const char* name, file_facts& facts)
 {
-    // A directory opens only with backup semantics: it is no input.
-    const HANDLE handle = CreateFileW(wide_name(name).text(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    const int fd = handle != INVALID_HANDLE_VALUE ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY) : -1;
-    if (fd < 0 && handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
-    if (fd >= 0 && !facts_of(handle, facts)) {
+    // A directory does not open so: it is no input.
+    const int fd = _wopen(wide_name(name).text(), _O_RDONLY | _O_BINARY);
+    if (fd >= 0 && !sys_facts(fd, facts)) {
         _close(fd);
         return -1;
     }
@@ -143,8 +139,7 @@ void sys_lock(int fd)
 
 bool sys_facts(int fd, file_facts& facts)
 {
-    const HANDLE handle = handle_of(fd);
-    return handle != INVALID_HANDLE_VALUE && facts_of(handle, facts);
+    return facts_of(handle_of(fd), facts);
 }
 
 name_identity sys_facts_of_name(const char* name, file_facts& facts)

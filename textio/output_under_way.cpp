@@ -31,10 +31,14 @@ void disarm()
 
 }  // namespace
 
-bool output_begins(const file_place& output, int fd)
+bool output_begins(const file_place& output, int fd, bool made)
 {
     const std::size_t length = std::strlen(output.name);
     const int duplicate = length <= longest_name ? sys_duplicate(fd) : -1;
+    if (duplicate < 0 && made) {
+        sys_remove_entry(output);
+        forget(output);
+    }
     if (duplicate < 0)
         return false;
     sys_hold_interruptions();
@@ -68,10 +72,4 @@ void remove_output_under_way()
     sys_empty(own_fd);
     sys_remove_entry(place);
     disarm();
-}
-
-void discard_made(const file_place& made)
-{
-    sys_remove_entry(made);
-    forget(made);
 }

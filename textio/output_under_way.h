@@ -10,9 +10,9 @@
 
 // Names the file open on fd as the output under way, by its place, whose
 // folder is then its to close. False, naming nothing, when it cannot have
-// a descriptor of its own. A file the run made is named with the
-// interruptions held.
-bool output_begins(const file_place& place, int fd);
+// a descriptor of its own; then a file the run made, still empty, goes. A
+// file the run made is named with the interruptions held.
+bool output_begins(const file_place& place, int fd, bool made);
 
 // The output is whole: it stays as it is.
 void output_done();
@@ -24,7 +24,3 @@ void remove_output();
 // What an interruption does, in the platform's handler, with the
 // interruptions held.
 void remove_output_under_way();
-
-// A file made a moment ago, still empty, that will not be the output under
-// way: its name goes, and its folder is closed.
-void discard_made(const file_place& made);
