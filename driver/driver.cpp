@@ -111,7 +111,6 @@ int open_output(const file_name& output, std::size_t which, int input_fd, const 
             report(output, "create");
             return -1;
         }
-        sys_lock(fd);
         const bool facts_known = sys_facts(fd, facts);
         const bool is_made = made.name != nullptr;
         // A file made is named for removal before any interruption acts.
@@ -245,7 +244,7 @@ int run(int argc, char** argv)
     known_files known;
     std::size_t which = 0;
     file_name name{};
-    if (!known.reserve(files, count) || !known.survey(which)) {
+    if (!known.survey(files, count, which)) {
         build_input_name(files[which], name);
         report(name, "open");
         return status_failure;

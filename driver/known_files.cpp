@@ -29,11 +29,6 @@ std::uint64_t mixed(std::uint64_t hash, std::uint64_t value)
     return hash ^ (hash >> 29);
 }
 
-char folded(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Equal sizes and times less than a microsecond apart, as two views of one
 // file show them.
 bool same_stamp(const file_stamp& a, const file_stamp& b)
@@ -63,7 +58,7 @@ struct known_files::entry {
     file_stamp stamp;
 };
 
-bool known_files::reserve(char** arguments, std::size_t count)
+bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopped)
 {
     // malloc, not a container: nothing else of the program needs the C++
     // library's allocation and its exceptions, which would double its size.
@@ -73,11 +68,9 @@ bool known_files::reserve(char** arguments, std::size_t count)
     block_.reset(std::calloc(1, capacity_ * sizeof(entry) + count * sizeof(std::uint32_t)));
     entries_ = static_cast<entry*>(block_.get());
     inputs_ = reinterpret_cast<std::uint32_t*>(entries_ + capacity_);
-    return block_ != nullptr;
-}
-
-bool known_files::survey(std::size_t& stopped)
-{
+    stopped = 0;
+    if (block_ == nullptr)
+        return false;
     // Most arguments share their folder: it is looked up again only when
     // it is named otherwise than the one before.
     char folder[name_buffer_size + 1] = {};
@@ -199,15 +192,27 @@ file_name known_files::name_of(std::size_t argument, bool of_output) const
     return name;
 }
 
+// A name's part in its folder, with ASCII letters in lower case.
+file_name known_files::folded_name(const entry& name) const
+{
+    file_name folded = name_of(name.argument, name.of_output);
+    const char* base = folded.text + name_in_folder_offset(folded.text);
+    char* c = folded.text;
+    for (; *base != '\0'; ++base)
+        *c++ = *base >= 'A' && *base <= 'Z' ? static_cast<char>(*base - 'A' + 'a') : *base;
+    *c = '\0';
+    return folded;
+}
+
 std::uint64_t known_files::hash_of(const entry& key) const
 {
     const auto what = static_cast<std::uint64_t>(key.what);
     if (key.what == kind::stamp)
         return mixed(mixed(what, key.stamp.size), key.stamp.time >> span_bits);
     std::uint64_t hash = mixed(mixed(what, key.identity.volume), key.identity.index);
-    const file_name name = key.what == kind::name ? name_of(key.argument, key.of_output) : file_name{};
-    for (const char* c = name.text + name_in_folder_offset(name.text); *c != '\0'; ++c)
-        hash = mixed(hash, static_cast<unsigned char>(folded(*c)));
+    const file_name name = key.what == kind::name ? folded_name(key) : file_name{};
+    for (const char* c = name.text; *c != '\0'; ++c)
+        hash = mixed(hash, static_cast<unsigned char>(*c));
     return hash;
 }
 
@@ -215,14 +220,8 @@ bool known_files::same_key(const entry& a, const entry& b) const
 {
     if (a.what == kind::stamp)
         return a.stamp.size == b.stamp.size && a.stamp.time >> span_bits == b.stamp.time >> span_bits;
-    if (a.identity != b.identity || a.what != kind::name)
-        return a.identity == b.identity;
-    const file_name a_name = name_of(a.argument, a.of_output);
-    const file_name b_name = name_of(b.argument, b.of_output);
-    const char* x = a_name.text + name_in_folder_offset(a_name.text);
-    const char* y = b_name.text + name_in_folder_offset(b_name.text);
-    for (; *x != '\0' && folded(*x) == folded(*y); ++x, ++y) {}
-    return folded(*x) == folded(*y);
+    return a.identity == b.identity &&
+           (a.what != kind::name || std::strcmp(folded_name(a).text, folded_name(b).text) == 0);
 }
 
 void known_files::add(const entry& added)

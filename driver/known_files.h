@@ -16,14 +16,12 @@ enum class name_clash { none, overwrites_input, written_twice };
 
 class known_files {
 public:
-    // Room for all that a run of these file arguments learns; false when
-    // the memory cannot be had.
-    bool reserve(char** arguments, std::size_t count);
-
-    // Looks at the input of every argument, and at its folder. Only inputs
+    // Takes room for all that a run of these file arguments learns, and
+    // looks at the input of every argument and at its folder. Only inputs
     // that exist take part; one that cannot be looked at may hide a link to
-    // another: false, with its argument in stopped.
-    bool survey(std::size_t& stopped);
+    // another: false, with its argument in stopped; and false, stopped at
+    // the first, when the memory cannot be had.
+    bool survey(char** arguments, std::size_t count, std::size_t& stopped);
 
     // The first argument, in their order, whose output has the name of an
     // input of the run (any of them), or else the name of an earlier
@@ -47,6 +45,7 @@ private:
 
     identities identities_of(std::uint64_t volume, int fd, const char* name);
     file_name name_of(std::size_t argument, bool of_output) const;
+    file_name folded_name(const entry& name) const;
     std::uint64_t hash_of(const entry& key) const;
     bool same_key(const entry& a, const entry& b) const;
     void add(const entry& added);

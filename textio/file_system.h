@@ -51,7 +51,9 @@ struct file_place {
 int sys_open_read(const char* name, file_facts& facts);
 
 // Opens the output without emptying it, through any symbolic links, or
-// makes it where it does not exist. A file made, also the one a chain of
+// makes it where it does not exist, and takes its exclusive lock, waiting
+// while another run holds it (where the file system has no locks, there is
+// none to take). A file made, also the one a chain of
 // links to no file leads to, is said in made, and then the interruptions
 // are held (below) until the caller lets them through: it names the file
 // as the output under way first. A new output may be read and written by
@@ -59,10 +61,6 @@ int sys_open_read(const char* name, file_facts& facts);
 // bits, it has the input's group: it takes it where the user may give it,
 // and else loses its group bits. -1 on failure.
 int sys_open_output(const char* name, const file_facts& input, file_place& made);
-
-// Takes the exclusive lock of the file open on fd, waiting while another
-// run holds it; where the file system has none, there is none to take.
-void sys_lock(int fd);
 
 // The facts of the file open on fd; false when they cannot be told.
 bool sys_facts(int fd, file_facts& facts);

@@ -65,14 +65,13 @@ void end_by(int signal_number)
     static_cast<void>(std::raise(signal_number));
 }
 
+// Held, it only notes the signal, which touches no errno; else the run ends.
 extern "C" void on_interruption(int signal_number)
 {
-    const int saved = errno;
     if (holds > 0)
         pending_interruption = signal_number;
     else
         end_by(signal_number);
-    errno = saved;
 }
 
 // Where the new output open on fd has group bits and another group than
@@ -89,43 +88,40 @@ bool take_group(int fd, const file_facts& input, file_identity& identity)
            fchmod(fd, st.st_mode & 07707U) == 0;
 }
 
-// Moves folder to the folder part of path, if it has one, and name to its
-// last part, cutting path in two. False where there is no such folder, or
-// no last part.
-bool enter_folder(int& folder, char* path, const char*& name)
+// Where name in folder is a symbolic link, moves folder and name to its
+// target, read from the link's own folder. False for a name that is no
+// link (errno EINVAL), and for a target that names no file in a folder.
+bool follow_link(int& folder, const char*& name)
 {
 #ifdef O_PATH
     constexpr int folder_only = O_PATH | O_DIRECTORY;
 #else
     constexpr int folder_only = O_RDONLY | O_DIRECTORY;
 #endif
-    char* const slash = std::strrchr(path, '/');
-    name = slash == nullptr ? path : slash + 1;
-    if (slash != nullptr) {
+    static char link[PATH_MAX];
+    static char target[PATH_MAX];
+    const ssize_t length = std::strlen(name) < sizeof link
+                               ? readlinkat(folder_of(folder), std::strcpy(link, name), target, sizeof target)
+                               : -1;
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+        return false;
+    target[length] = '\0';
+    // First into the link's folder, then into its target's.
+    for (char* const path : {link, target}) {
+        char* const slash = std::strrchr(path, '/');
+        name = slash == nullptr ? path : slash + 1;
+        if (slash == nullptr)
+            continue;
         *slash = '\0';
         const int next = openat(folder_of(folder), slash == path ? "/" : path, folder_only);
         if (folder >= 0)
             close(folder);
         folder = next;
+        if (next < 0)
+            return false;
     }
     errno = ENOENT;
-    return (slash == nullptr || folder >= 0) && *name != '\0';
-}
-
-// Where name in folder is a symbolic link, moves them to its target, read
-// from the link's own folder. False for a name that is no link (errno
-// EINVAL), and for a target that names no file in a folder.
-bool follow_link(int& folder, const char*& name)
-{
-    static char link[PATH_MAX];
-    static char target[PATH_MAX];
-    if (std::strlen(name) >= sizeof link || !enter_folder(folder, std::strcpy(link, name), name))
-        return false;
-    const ssize_t length = readlinkat(folder_of(folder), name, target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
-        return false;
-    target[length] = '\0';
-    return enter_folder(folder, target, name);
+    return *name != '\0';
 }
 
 #ifdef __linux__
@@ -169,12 +165,15 @@ int sys_open_output(const char* name, const file_facts& input, file_place& made)
     for (int links = 0; links <= 40; ++links) {
         // A FIFO waits here for its reader, with the interruptions let through.
         fd = openat(folder_of(folder), name, O_WRONLY);
+        if (fd >= 0)
+            flock(fd, LOCK_EX);
         if (fd >= 0 || errno != ENOENT)
             break;
         sys_hold_interruptions();
         fd = openat(folder_of(folder), name, O_WRONLY | O_CREAT | O_EXCL, mode);
         if (fd >= 0 && take_group(fd, input, made.identity)) {
             made = {folder, name, made.identity};
+            flock(fd, LOCK_EX);
             return fd;
         }
         if (fd >= 0) {
@@ -192,11 +191,6 @@ int sys_open_output(const char* name, const file_facts& input, file_place& made)
     if (folder >= 0)
         close(folder);
     return fd;
-}
-
-void sys_lock(int fd)
-{
-    static_cast<void>(flock(fd, LOCK_EX));
 }
 
 bool sys_facts(int fd, file_facts& facts)
@@ -293,14 +287,12 @@ void sys_prepare_process()
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
 
-    // One interruption at a time: the handler runs with all of them held.
+    // One interruption at a time: the handler runs with every signal held.
     // Every call it interrupts goes on, as it ends the run or is held.
     struct sigaction action {};
     action.sa_handler = on_interruption;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : interruptions)
-        sigaddset(&action.sa_mask, signal_number);
+    sigfillset(&action.sa_mask);
     for (const int signal_number : interruptions) {
         struct sigaction before {};
         if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csignal>
 #include <iterator>
@@ -18,18 +19,13 @@ namespace {
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A name for the wide calls; one that is no UTF-8 names no file.
-class wide_name {
-public:
-    explicit wide_name(const char* name)
-    {
-        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, text_, MAX_PATH) == 0)
-            text_[0] = L'\0';
-    }
-    const wchar_t* text() const { return text_; }
-
-private:
-    wchar_t text_[MAX_PATH]{};
-};
+std::array<wchar_t, MAX_PATH> wide_name(const char* name)
+{
+    std::array<wchar_t, MAX_PATH> text{};
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, text.data(), MAX_PATH) == 0)
+        text[0] = L'\0';
+    return text;
+}
 
 HANDLE handle_of(int fd)
 {
@@ -64,7 +60,7 @@ bool facts_of(HANDLE handle, file_facts& facts)
 // whatever the file's own sharing allows.
 HANDLE look_at(const char* name, DWORD flags)
 {
-    return CreateFileW(wide_name(name).text(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+    return CreateFileW(wide_name(name).data(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // The console handler runs on a thread of its own: the lock keeps it from
@@ -97,7 +93,7 @@ extern "C" void on_abort(int /*signal_number*/)
 int sys_open_read(const char* name, file_facts& facts)
 {
     // A directory does not open so: it is no input.
-    const int fd = _wopen(wide_name(name).text(), _O_RDONLY | _O_BINARY);
+    const int fd = _wopen(wide_name(name).data(), _O_RDONLY | _O_BINARY);
     if (fd >= 0 && !sys_facts(fd, facts)) {
         _close(fd);
         return -1;
@@ -110,31 +106,29 @@ int sys_open_output(const char* name, const file_facts&, file_place& made)
     // Shared for deletion, so that an interruption can remove the output
     // while it is open; the system says whether it was made.
     sys_hold_interruptions();
-    const wide_name wide(name);
+    const auto wide = wide_name(name);
     const HANDLE handle =
-        CreateFileW(wide.text(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(wide.data(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     file_facts facts{};
     const bool is_made = GetLastError() != ERROR_ALREADY_EXISTS && facts_of(handle, facts) && facts.regular;
     const int fd = handle != INVALID_HANDLE_VALUE ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0) : -1;
     if (fd < 0 && handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         if (is_made)
-            DeleteFileW(wide.text());
+            DeleteFileW(wide.data());
     }
+    // A byte far past any data is the lock: it keeps out another run, never
+    // a reader.
+    OVERLAPPED far_byte{};
+    far_byte.Offset = MAXDWORD;
+    far_byte.OffsetHigh = MAXLONG;
     if (fd >= 0 && is_made)
         made = {-1, name, facts.identity};
     else
         sys_let_interruptions_through();
+    if (fd >= 0)
+        LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte);
     return fd;
-}
-
-void sys_lock(int fd)
-{
-    // A byte far past any data: it keeps out another run, never a reader.
-    OVERLAPPED far_byte{};
-    far_byte.Offset = MAXDWORD;
-    far_byte.OffsetHigh = MAXLONG;
-    LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte);
 }
 
 bool sys_facts(int fd, file_facts& facts)
@@ -220,7 +214,7 @@ void sys_remove_entry(const file_place& place)
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
     if (same)
-        DeleteFileW(wide_name(place.name).text());
+        DeleteFileW(wide_name(place.name).data());
 }
 
 void sys_hold_interruptions()
