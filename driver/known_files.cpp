@@ -66,11 +66,11 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
     count_ = count;
     capacity_ = count * slots_an_argument + 1;
     block_.reset(std::calloc(1, capacity_ * sizeof(entry) + count * sizeof(std::uint32_t)));
-    entries_ = static_cast<entry*>(block_.get());
-    inputs_ = reinterpret_cast<std::uint32_t*>(entries_ + capacity_);
     stopped = 0;
     if (block_ == nullptr)
         return false;
+    entries_ = static_cast<entry*>(block_.get());
+    inputs_ = reinterpret_cast<std::uint32_t*>(entries_ + capacity_);
     // Most arguments share their folder: it is looked up again only when
     // it is named otherwise than the one before.
     char folder[name_buffer_size + 1] = {};

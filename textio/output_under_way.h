@@ -12,7 +12,7 @@
 // folder is then its to close. False, naming nothing, when it cannot have
 // a descriptor of its own; then a file the run made, still empty, goes. A
 // file the run made is named with the interruptions held.
-bool output_begins(const file_place& place, int fd, bool made);
+bool output_begins(const file_place& output, int fd, bool made);
 
 // The output is whole: it stays as it is.
 void output_done();
