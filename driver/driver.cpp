@@ -125,14 +125,14 @@ int open_output(const file_name& output, std::size_t which, int input_fd, const 
             sys_close(fd);
             continue;
         }
-        // A device or a pipe is written as it is; a new file is empty already.
-        if (refusal == nullptr && facts.regular && !is_made) {
-            if (!output_begins({-1, output.text, facts.identity}, fd, false))
-                refusal = "create";
-            else if (facts.stamp.size != 0 && !sys_empty(fd)) {
-                output_done();  // not emptied: what it held is still whole
-                refusal = "create";
-            }
+        // A device or a pipe is written as it is. A new file is empty, unless
+        // another run that took its lock first has written it meanwhile.
+        if (refusal == nullptr && facts.regular && !is_made &&
+            !output_begins({-1, output.text, facts.identity}, fd, false))
+            refusal = "create";
+        else if (refusal == nullptr && facts.regular && facts.stamp.size != 0 && !sys_empty(fd)) {
+            output_done();  // not emptied: what it held is still whole
+            refusal = "create";
         }
         if (refusal == nullptr)
             return fd;

@@ -988,7 +988,9 @@ TEST_F(EndToEnd, TheFileMadeBehindLinksToNoFileGoesAgain)
 TEST_F(EndToEnd, TwoRunsWritingOneOutputLeaveOneConversionWhole)
 {
     // qconv a.inc and qconv a.asm, started together, both write a.def: the
-    // second waits for the first, and a.def is one of the conversions.
+    // second waits for the first, and a.def is one of the conversions. Also
+    // where the run that made a.def is the one that waits (strace holds its
+    // lock back): it empties what the other wrote meanwhile.
     std::string inc;
     std::string asm_text;
     std::string inc_converted;
@@ -1007,11 +1009,19 @@ TEST_F(EndToEnd, TwoRunsWritingOneOutputLeaveOneConversionWhole)
     program += "'" + built_program() + "'";
     const std::string both = program + " a.inc & first=$!; " + program + " a.asm; second=$?; wait $first; " +
                              "[ $? -eq 0 ] && [ $second -eq 0 ]";
-    for (int run = 0; run < 10; ++run) {
-        const auto result = run_program_in({}, "sh", {"-c", both}, folder.string());
+    // A sanitizer's leak check cannot run under strace, which traces.
+    const std::string maker_waits = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") +
+                                    ":detect_leaks=0 strace -f -qqq -o /dev/null -e inject=flock:delay_enter=1000000 " +
+                                    program + " a.asm & first=$!; sleep 0.3; " + program + " a.inc; second=$?; " +
+                                    "wait $first; [ $? -eq 0 ] && [ $second -eq 0 ]";
+    for (int run = 0; run < 11; ++run) {
+        if (run == 10)
+            fs::remove(folder / "a.def");
+        const auto result = run_program_in({}, "sh", {"-c", run < 10 ? both : maker_waits}, folder.string());
         EXPECT_EQ(result.status, 0) << run;
         const std::string output = get("a.def");
-        EXPECT_TRUE(output == inc_converted || output == asm_converted) << run << ": " << output.size() << " bytes";
+        EXPECT_TRUE(output == (run < 10 ? inc_converted : asm_converted) || (run < 10 && output == asm_converted))
+            << run << ": " << output.size() << " bytes";
     }
 }
 
