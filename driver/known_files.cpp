@@ -17,11 +17,14 @@ enum class kind : std::uint8_t { free, file, stamp, name };
 // kept at most two thirds full.
 constexpr std::size_t slots_an_argument = 6 * 3 / 2;
 
-// Stamps are filed under their size and the span of about a second that
-// their time falls in; one less than a microsecond away may be filed under
+// Stamps are filed under their size and the span of about a microsecond
+// that their time falls in, so that files of one size made in one second
+// do not share a key; one less than a microsecond away may be filed under
 // the span before or after.
-constexpr int span_bits = 30;
+constexpr int span_bits = 10;
 constexpr std::uint64_t microsecond = 1000;
+static_assert(microsecond <= std::uint64_t{1} << span_bits,
+              "known_files: a stamp's neighbours lie in the spans beside");
 
 std::uint64_t mixed(std::uint64_t hash, std::uint64_t value)
 {
@@ -101,7 +104,7 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
             inputs_[i] = same->argument;
         } else {
             add({kind::file, false, level, argument, facts.identity, {}});
-            add({kind::stamp, false, level, argument, facts.identity, facts.stamp});
+            add_stamp({kind::stamp, false, level, argument, facts.identity, facts.stamp});
         }
         add({kind::name, false, level, argument, folder_facts.identity, {}});
         add({kind::name, true, level, argument, folder_facts.identity, {}});
@@ -173,7 +176,7 @@ void known_files::add_written(std::size_t which, const char* name, const file_fa
     const identities level = identities_of(output.identity.volume, -1, name);
     file_facts closed{};
     if (std::max(level, strictest_) == identities::not_kept && sys_facts_of_name(name, closed) == name_identity::found)
-        add({kind::stamp, true, level, inputs_[which], output.identity, closed.stamp});
+        add_stamp({kind::stamp, true, level, inputs_[which], output.identity, closed.stamp});
 }
 
 // Asked again only when the volume changes.
@@ -230,6 +233,26 @@ void known_files::add(const entry& added)
     while (entries_[slot].what != kind::free)
         slot = (slot + 1) % capacity_;
     entries_[slot] = added;
+}
+
+// A stamp, unless it tells nothing new: a lookup wants a file of that size,
+// time and file system, or one of another input than its own, so that two
+// of them are enough. Files made in one tick of the clock, or on a file
+// system of whole seconds, share their stamps.
+void known_files::add_stamp(const entry& stamp)
+{
+    int alike = 0;
+    bool of_same_input = false;
+    find(stamp, [&](const entry& known) {
+        if (known.of_output == stamp.of_output && known.stamp.time == stamp.stamp.time && known.level == stamp.level &&
+            known.identity.volume == stamp.identity.volume) {
+            ++alike;
+            of_same_input = of_same_input || known.argument == stamp.argument;
+        }
+        return false;
+    });
+    if (!of_same_input && alike < 2)
+        add(stamp);
 }
 
 // The first entry of the key's kind and key for which match holds, or null.
