@@ -111,32 +111,39 @@ int open_output(const file_name& output, std::size_t which, int input_fd, const 
             report(output, "create");
             return -1;
         }
-        const bool facts_known = sys_facts(fd, facts);
-        const bool is_made = made.name != nullptr;
-        // A file made is named for removal before any interruption acts.
-        const bool armed = is_made && output_begins(made, fd, true);
-        if (is_made)
+        // A file made, new and empty, is none of the run's other files: it
+        // is under way before any interruption acts. Unless another run
+        // that opened it took its lock first: then it is an output that
+        // exists, which that run writes.
+        const bool new_file = made.name != nullptr && sys_lock(fd, false);
+        const bool armed = new_file && output_begins(made, fd);
+        if (new_file && !armed)
+            sys_remove_entry(made);
+        if (made.name != nullptr)
             sys_let_interruptions_through();
-        const char* refusal = is_made && !armed ? "create"
-                              : !facts_known    ? "overwrite input"
-                                                : known.refusal(which, fd, facts, input_fd, input, is_made);
-        if (refusal == nullptr && facts.regular && facts.links == 0 && tries == 0) {
-            output_done();
-            sys_close(fd);
-            continue;
+        if (!new_file)
+            sys_lock(fd, true);
+        const char* refusal = !sys_facts(fd, facts) ? "overwrite input"
+                              : new_file            ? (armed ? nullptr : "create")
+                                                    : known.refusal(which, fd, facts, input_fd, input);
+        // A device or a pipe is written as it is.
+        if (refusal == nullptr && facts.regular && !new_file) {
+            if (facts.links == 0 && tries == 0) {
+                sys_close(fd);
+                continue;
+            }
+            if (!output_begins({-1, output.text, facts.identity}, fd))
+                refusal = "create";
         }
-        // A device or a pipe is written as it is. A new file is empty, unless
-        // another run that took its lock first has written it meanwhile.
-        if (refusal == nullptr && facts.regular && !is_made &&
-            !output_begins({-1, output.text, facts.identity}, fd, false))
+        // A new file too holds what another run wrote, where that run took
+        // its lock between the making and the locking.
+        if (refusal == nullptr && facts.regular && facts.stamp.size != 0 && !sys_empty(fd))
             refusal = "create";
-        else if (refusal == nullptr && facts.regular && facts.stamp.size != 0 && !sys_empty(fd)) {
-            output_done();  // not emptied: what it held is still whole
-            refusal = "create";
-        }
         if (refusal == nullptr)
             return fd;
-        remove_output();  // only one that this run made
+        // Only an empty file that this run made goes: what another file
+        // holds is still whole.
+        output_ends(!new_file || facts.stamp.size != 0);
         sys_close(fd);
         report(output, refusal);
         return -1;
@@ -193,13 +200,11 @@ bool convert_file(converter& conversion, std::size_t which, const char* argument
         report(input, "read");
     else if (sink.failed() || !closed)
         report(output, "write");
-    else {
-        output_done();
+    const bool whole = !read_failed && !sink.failed() && closed;
+    output_ends(whole);
+    if (whole)
         known.add_written(which, output.text, output_facts);
-        return true;
-    }
-    remove_output();
-    return false;
+    return whole;
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ name_clash known_files::first_name_clash(std::size_t& which) const
 }
 
 const char* known_files::refusal(std::size_t which, int output_fd, const file_facts& output, int input_fd,
-                                 const file_facts& input, bool made)
+                                 const file_facts& input)
 {
     // A device, a pipe or a console on Windows has no identity, and is no
     // input; writing a device or a pipe twice destroys nothing.
@@ -146,8 +146,8 @@ const char* known_files::refusal(std::size_t which, int output_fd, const file_fa
     const entry file{kind::file, false, {}, 0, output.identity, {}};
     if (output.identity == input.identity || find(file, of_input) != nullptr)
         return "overwrite input";
-    const identities level = made ? identities::kept : identities_of(output.identity.volume, output_fd, nullptr);
-    const bool by_stamp = !made && std::max(level, strictest_) != identities::kept;
+    const identities level = identities_of(output.identity.volume, output_fd, nullptr);
+    const bool by_stamp = std::max(level, strictest_) != identities::kept;
     const entry stamp{kind::stamp, false, level, 0, output.identity, output.stamp};
     if (by_stamp && ((same_stamp(output.stamp, input.stamp) &&
                       stamps_tell(level, output.identity.volume,

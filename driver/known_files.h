@@ -29,13 +29,12 @@ public:
     // by identity, and its name there with ASCII letters in either case.
     name_clash first_name_clash(std::size_t& which) const;
 
-    // Why the output of argument which, open with these facts, may not be
-    // written, or null: it is an input of the run, or an output written for
-    // another input. Where a file system need not keep identities, size and
-    // time tell too, except for a file the run has just made, which is
-    // empty and no other.
+    // Why the output of argument which, an existing file open with these
+    // facts, may not be written, or null: it is an input of the run, or an
+    // output written for another input. Where a file system need not keep
+    // identities, size and time tell too.
     const char* refusal(std::size_t which, int output_fd, const file_facts& output, int input_fd,
-                        const file_facts& input, bool made);
+                        const file_facts& input);
 
     // Records the output of argument which, named so, closed and whole.
     void add_written(std::size_t which, const char* name, const file_facts& output);

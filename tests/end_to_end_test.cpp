@@ -1025,6 +1025,40 @@ TEST_F(EndToEnd, TwoRunsWritingOneOutputLeaveOneConversionWhole)
     }
 }
 
+TEST_F(EndToEnd, ARunThatWaitsForTheLockOfAFileItMadeStillEndsBySignal)
+{
+    // The first run makes a.def and waits to take its lock (strace holds it
+    // back); meanwhile a second run opens a.def, locks it and waits for its
+    // input, a FIFO (which only the shell holds open for writing). SIGTERM
+    // ends the first at once, and a.def is left to the second run, which
+    // writes it whole.
+    if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "no strace to hold the lock back with (Debian package strace)";
+        return;
+    }
+    put("a.inc", "if\n");
+    ASSERT_EQ(mkfifo((folder / "a.asm").c_str(), 0600), 0);
+    std::string program;
+    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+        program += "'" + word + "' ";
+    program += "'" + built_program() + "'";
+    // A sanitizer's leak check cannot run under strace, which traces.
+    const std::string script =
+        "exec 3<>a.asm; ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") +
+        ":detect_leaks=0 strace -f -qqq -o /dev/null -e inject=flock:delay_enter=1500000:when=1 sh -c "
+        "'echo $$ > first.pid; exec " +
+        program + " a.inc' 3>&- & first=$!; sleep 0.5; " + program +
+        " a.asm 3>&- & second=$!; sleep 2.5; kill -TERM $(cat first.pid); i=0; "
+        "while kill -0 $(cat first.pid) 2> /dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done; "
+        "kill -0 $(cat first.pid) 2> /dev/null && echo 'still running' >&2; "
+        "echo list >&3; exec 3>&-; wait $second; echo \"second $?\" >&2; wait $first; echo \"first $?\" >&2";
+    const auto result = run_program_in({}, "sh", {"-c", script}, folder.string());
+    EXPECT_EQ(result.err.find("still running"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("second 0\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("first " + std::to_string(128 + SIGTERM) + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(get("a.def"), ".list\r\n");
+}
+
 TEST_F(EndToEnd, FilesDatedPast2038AndPast2262ConvertAsAnyOther)
 {
     // On 32-bit systems too, and without a time that overflows.

@@ -39,8 +39,9 @@ struct file_facts {
     std::uint64_t links;   // its names; 0 once they are all removed
 };
 
-// Where a file is: a folder the platform holds open (-1 for the current
-// one, else closed with sys_close) and its name there; and which file it is.
+// Where a file is: a folder the platform holds open until the next output
+// is opened (-1 for the current one) and its name there; and which file it
+// is.
 struct file_place {
     int folder = -1;
     const char* name = nullptr;
@@ -51,16 +52,19 @@ struct file_place {
 int sys_open_read(const char* name, file_facts& facts);
 
 // Opens the output without emptying it, through any symbolic links, or
-// makes it where it does not exist, and takes its exclusive lock, waiting
-// while another run holds it (where the file system has no locks, there is
-// none to take). A file made, also the one a chain of
-// links to no file leads to, is said in made, and then the interruptions
-// are held (below) until the caller lets them through: it names the file
-// as the output under way first. A new output may be read and written by
-// whom the input may, and by its owner, less the umask; where it has group
-// bits, it has the input's group: it takes it where the user may give it,
-// and else loses its group bits. -1 on failure.
+// makes it where it does not exist. A file made, also the one that a chain
+// of links to no file leads to, is said in made, and then the
+// interruptions are held (below) until the caller lets them through. A new
+// output may be read and written by whom the input may, and by its owner,
+// less the umask; where it has group bits, it has the input's group: it
+// takes it where the user may give it, and else loses its group bits. -1 on
+// failure.
 int sys_open_output(const char* name, const file_facts& input, file_place& made);
+
+// Takes the exclusive lock of the output open on fd, which keeps out
+// another run, never a reader; waits while another run holds it, or else
+// says false. Where the file system has no locks, there is none to take.
+bool sys_lock(int fd, bool wait);
 
 // The facts of the file open on fd; false when they cannot be told.
 bool sys_facts(int fd, file_facts& facts);

@@ -156,41 +156,43 @@ int sys_open_read(const char* name, file_facts& facts)
 
 int sys_open_output(const char* name, const file_facts& input, file_place& made)
 {
+    // The folder that the last output's links led to is open until now.
+    static int folder = -1;
+    if (folder >= 0)
+        close(folder);
+    folder = -1;
     // The umask applies to the mode open() is given.
     const auto mode = static_cast<mode_t>(input.permissions | 0600U);
     // Each link of a chain that leads to no file is followed to the place
     // where its file is made; as many as the system follows itself.
-    int folder = -1;
-    int fd = -1;
     for (int links = 0; links <= 40; ++links) {
         // A FIFO waits here for its reader, with the interruptions let through.
-        fd = openat(folder_of(folder), name, O_WRONLY);
-        if (fd >= 0)
-            flock(fd, LOCK_EX);
+        const int fd = openat(folder_of(folder), name, O_WRONLY | O_NOCTTY);
         if (fd >= 0 || errno != ENOENT)
-            break;
-        sys_hold_interruptions();
-        fd = openat(folder_of(folder), name, O_WRONLY | O_CREAT | O_EXCL, mode);
-        if (fd >= 0 && take_group(fd, input, made.identity)) {
-            made = {folder, name, made.identity};
-            flock(fd, LOCK_EX);
             return fd;
+        sys_hold_interruptions();
+        const int new_fd = openat(folder_of(folder), name, O_WRONLY | O_NOCTTY | O_CREAT | O_EXCL, mode);
+        if (new_fd >= 0 && take_group(new_fd, input, made.identity)) {
+            made = {folder, name, made.identity};
+            return new_fd;
         }
-        if (fd >= 0) {
-            close(fd);  // made a moment ago, and still empty
+        if (new_fd >= 0) {
+            close(new_fd);  // made a moment ago, and still empty
             unlinkat(folder_of(folder), name, 0);
-            fd = -1;
             errno = EPERM;
         }
         const int error = errno;
         sys_let_interruptions_through();
         // A link, or a file that another run made meanwhile.
         if (error != EEXIST || (!follow_link(folder, name) && errno != EINVAL))
-            break;
+            return -1;
     }
-    if (folder >= 0)
-        close(folder);
-    return fd;
+    return -1;
+}
+
+bool sys_lock(int fd, bool wait)
+{
+    return flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 bool sys_facts(int fd, file_facts& facts)

@@ -117,18 +117,22 @@ int sys_open_output(const char* name, const file_facts&, file_place& made)
         if (is_made)
             DeleteFileW(wide.data());
     }
+    if (fd >= 0 && is_made)
+        made = {-1, name, facts.identity};
+    else
+        sys_let_interruptions_through();
+    return fd;
+}
+
+bool sys_lock(int fd, bool wait)
+{
     // A byte far past any data is the lock: it keeps out another run, never
     // a reader.
     OVERLAPPED far_byte{};
     far_byte.Offset = MAXDWORD;
     far_byte.OffsetHigh = MAXLONG;
-    if (fd >= 0 && is_made)
-        made = {-1, name, facts.identity};
-    else
-        sys_let_interruptions_through();
-    if (fd >= 0)
-        LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte);
-    return fd;
+    const DWORD flags = wait ? LOCKFILE_EXCLUSIVE_LOCK : LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    return LockFileEx(handle_of(fd), flags, 0, 1, 0, &far_byte) != 0 || GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
 bool sys_facts(int fd, file_facts& facts)

@@ -3,73 +3,40 @@
 // reads it never finds it half made.
 #include "output_under_way.h"
 
-#include <cstring>
-
 namespace {
 
-// The longest name kept: an output's, or the last part of a link's target,
-// which the platforms hold to fewer bytes.
-constexpr std::size_t longest_name = 4096;
-
-bool armed = false;
-int own_fd = -1;
+int own_fd = -1;  // none under way
 file_place place{};
-char name[longest_name + 1] = {};
-
-void forget(const file_place& file)
-{
-    if (file.folder >= 0)
-        sys_close(file.folder);
-}
-
-void disarm()
-{
-    armed = false;
-    sys_close(own_fd);
-    forget(place);
-}
 
 }  // namespace
 
-bool output_begins(const file_place& output, int fd, bool made)
+bool output_begins(const file_place& output, int fd)
 {
-    const std::size_t length = std::strlen(output.name);
-    const int duplicate = length <= longest_name ? sys_duplicate(fd) : -1;
-    if (duplicate < 0 && made) {
-        sys_remove_entry(output);
-        forget(output);
-    }
+    const int duplicate = sys_duplicate(fd);
     if (duplicate < 0)
         return false;
     sys_hold_interruptions();
-    std::memcpy(name, output.name, length + 1);
-    place = {output.folder, name, output.identity};
+    place = output;
     own_fd = duplicate;
-    armed = true;
     sys_let_interruptions_through();
     return true;
 }
 
-void output_done()
+void output_ends(bool whole)
 {
     sys_hold_interruptions();
-    if (armed)
-        disarm();
-    sys_let_interruptions_through();
-}
-
-void remove_output()
-{
-    sys_hold_interruptions();
-    remove_output_under_way();
+    if (!whole)
+        remove_output_under_way();
+    if (own_fd >= 0)
+        sys_close(own_fd);
+    own_fd = -1;
     sys_let_interruptions_through();
 }
 
 void remove_output_under_way()
 {
-    if (!armed)
+    if (own_fd < 0)
         return;
     sys_empty(own_fd);
     sys_remove_entry(place);
-    disarm();
 }

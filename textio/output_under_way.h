@@ -8,18 +8,14 @@
 
 #include "file_system.h"
 
-// Names the file open on fd as the output under way, by its place, whose
-// folder is then its to close. False, naming nothing, when it cannot have
-// a descriptor of its own; then a file the run made, still empty, goes. A
-// file the run made is named with the interruptions held.
-bool output_begins(const file_place& output, int fd, bool made);
+// Names the file open on fd, at its place, as the output under way. False,
+// naming nothing, when it cannot have a descriptor of its own. The place's
+// name is read until the output ends.
+bool output_begins(const file_place& output, int fd);
 
-// The output is whole: it stays as it is.
-void output_done();
-
-// After a failed conversion: empties the output under way and removes its
-// name, as an interruption does.
-void remove_output();
+// The output ends: it stays as it is where it is whole, and else is emptied
+// and its name removed, as an interruption does.
+void output_ends(bool whole);
 
 // What an interruption does, in the platform's handler, with the
 // interruptions held.
