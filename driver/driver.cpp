@@ -99,7 +99,7 @@ private:
 // file, so no file swapped in between them is lost. Nothing is written to
 // an output whose guard cannot be set up. Returns the descriptor, or -1
 // after reporting why not.
-int open_output(const file_name& output, std::size_t which, int input_fd, const file_facts& input, known_files& known,
+int open_output(const file_name& output, std::size_t which, const file_facts& input, known_files& known,
                 file_facts& facts)
 {
     // An output whose names another run removed while this one waited for
@@ -125,7 +125,7 @@ int open_output(const file_name& output, std::size_t which, int input_fd, const 
             sys_lock(fd, true);
         const char* refusal = !sys_facts(fd, facts) ? "overwrite input"
                               : new_file            ? (armed ? nullptr : "create")
-                                                    : known.refusal(which, fd, facts, input_fd, input);
+                                                    : known.refusal(which, facts, input);
         // A device or a pipe is written as it is.
         if (refusal == nullptr && facts.regular && !new_file) {
             if (facts.links == 0 && tries == 0) {
@@ -166,7 +166,7 @@ bool convert_file(converter& conversion, std::size_t which, const char* argument
     file_name output{};
     build_output_name(argument, output);
     file_facts output_facts{};
-    const int out = open_output(output, which, in, input_facts, known, output_facts);
+    const int out = open_output(output, which, input_facts, known, output_facts);
     if (out < 0) {
         sys_close(in);
         return false;

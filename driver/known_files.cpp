@@ -98,7 +98,7 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
             (new_folder && sys_facts_of_name(folder, folder_facts) != name_identity::found))
             return false;
         std::memcpy(last_folder, folder, sizeof folder);
-        const identities level = identities_of(facts.identity.volume, -1, input.text);
+        const identities level = facts.level;
         strictest_ = std::max(strictest_, level);
         if (const entry* same = find({kind::file, false, level, 0, facts.identity, {}}, of_input)) {
             inputs_[i] = same->argument;
@@ -136,8 +136,7 @@ name_clash known_files::first_name_clash(std::size_t& which) const
     return found;
 }
 
-const char* known_files::refusal(std::size_t which, int output_fd, const file_facts& output, int input_fd,
-                                 const file_facts& input)
+const char* known_files::refusal(std::size_t which, const file_facts& output, const file_facts& input) const
 {
     // A device, a pipe or a console on Windows has no identity, and is no
     // input; writing a device or a pipe twice destroys nothing.
@@ -146,12 +145,10 @@ const char* known_files::refusal(std::size_t which, int output_fd, const file_fa
     const entry file{kind::file, false, {}, 0, output.identity, {}};
     if (output.identity == input.identity || find(file, of_input) != nullptr)
         return "overwrite input";
-    const identities level = identities_of(output.identity.volume, output_fd, nullptr);
-    const bool by_stamp = std::max(level, strictest_) != identities::kept;
-    const entry stamp{kind::stamp, false, level, 0, output.identity, output.stamp};
+    const bool by_stamp = std::max(output.level, strictest_) != identities::kept;
+    const entry stamp{kind::stamp, false, output.level, 0, output.identity, output.stamp};
     if (by_stamp && ((same_stamp(output.stamp, input.stamp) &&
-                      stamps_tell(level, output.identity.volume,
-                                  identities_of(input.identity.volume, input_fd, nullptr), input.identity.volume)) ||
+                      stamps_tell(output.level, output.identity.volume, input.level, input.identity.volume)) ||
                      stamp_known(stamp, of_input)))
         return "overwrite input";
     if (!output.regular)
@@ -173,19 +170,10 @@ void known_files::add_written(std::size_t which, const char* name, const file_fa
     // The size and time of an output as it stands once closed, which closing
     // may change on a network share; only where a file system that keeps no
     // identities takes part.
-    const identities level = identities_of(output.identity.volume, -1, name);
     file_facts closed{};
-    if (std::max(level, strictest_) == identities::not_kept && sys_facts_of_name(name, closed) == name_identity::found)
-        add_stamp({kind::stamp, true, level, inputs_[which], output.identity, closed.stamp});
-}
-
-// Asked again only when the volume changes.
-identities known_files::identities_of(std::uint64_t volume, int fd, const char* name)
-{
-    if (volume != last_volume_)
-        last_identities_ = sys_identities(fd, name);
-    last_volume_ = volume;
-    return last_identities_;
+    if (std::max(output.level, strictest_) == identities::not_kept &&
+        sys_facts_of_name(name, closed) == name_identity::found)
+        add_stamp({kind::stamp, true, output.level, inputs_[which], output.identity, closed.stamp});
 }
 
 file_name known_files::name_of(std::size_t argument, bool of_output) const

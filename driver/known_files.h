@@ -33,8 +33,7 @@ public:
     // facts, may not be written, or null: it is an input of the run, or an
     // output written for another input. Where a file system need not keep
     // identities, size and time tell too.
-    const char* refusal(std::size_t which, int output_fd, const file_facts& output, int input_fd,
-                        const file_facts& input);
+    const char* refusal(std::size_t which, const file_facts& output, const file_facts& input) const;
 
     // Records the output of argument which, named so, closed and whole.
     void add_written(std::size_t which, const char* name, const file_facts& output);
@@ -42,7 +41,6 @@ public:
 private:
     struct entry;
 
-    identities identities_of(std::uint64_t volume, int fd, const char* name);
     file_name name_of(std::size_t argument, bool of_output) const;
     file_name folded_name(const entry& name) const;
     std::uint64_t hash_of(const entry& key) const;
@@ -61,6 +59,4 @@ private:
     std::size_t capacity_ = 0;
     std::uint32_t* inputs_ = nullptr;          // the number of each argument's input: the first argument that names it
     identities strictest_ = identities::kept;  // of the inputs' file systems
-    std::uint64_t last_volume_ = ~std::uint64_t{0};  // none
-    identities last_identities_ = identities::kept;
 };

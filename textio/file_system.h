@@ -37,6 +37,7 @@ struct file_facts {
     unsigned permissions;  // its read and write bits (0666 at most); 0 on Windows
     std::uint32_t group;   // the group that owns it; 0 on Windows
     std::uint64_t links;   // its names; 0 once they are all removed
+    identities level;      // how far its file system keeps identities; one that cannot be told may keep none
 };
 
 // Where a file is: a folder the platform holds open until the next output
@@ -77,11 +78,6 @@ enum class name_identity { found, no_file, unknown };
 
 // The facts of the file or folder that name reaches, links followed.
 name_identity sys_facts_of_name(const char* name, file_facts& facts);
-
-// How far the file system of the file open on fd, or where fd is -1 of
-// the file that name reaches, keeps identities; one that cannot be told
-// may keep none.
-identities sys_identities(int fd, const char* name);
 
 // Returns the bytes read, 0 at the end of the file, -1 on an error.
 long sys_read(int fd, void* buffer, std::size_t size);

@@ -26,17 +26,53 @@ static_assert(sizeof(time_t) >= 8, "file_system_posix.cpp needs 64-bit times: bu
 
 namespace {
 
-file_facts facts_of(const struct stat& st)
+file_identity identity_of(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// How far the file system of the file that st tells of, open on fd or
+// else reached by name, keeps identities; asked only when it is another
+// than the last one asked. By the magic number on Linux: FUSE, CIFS, SMB,
+// SMB2, 9p and vboxsf keep none, overlayfs keeps them within its view; 32
+// bits, whatever the width and sign of f_type on this machine.
+identities level_of(const struct stat& st, [[maybe_unused]] int fd, [[maybe_unused]] const char* name)
+{
+    static bool asked = false;
+    static dev_t last_device{};
+    static identities last_level = identities::kept;
+#ifdef __linux__
+    constexpr std::uint32_t identity_free_systems[] = {0x65735546, 0xFF534D42, 0x517B,
+                                                       0xFE534D42, 0x01021997, 0x786F4256};
+    constexpr std::uint32_t overlayfs = 0x794C7630;
+    if (struct statfs fs {}; !asked || st.st_dev != last_device) {
+        const int status = fd >= 0 ? fstatfs(fd, &fs) : statfs(name, &fs);
+        const auto magic = static_cast<std::uint32_t>(fs.f_type);
+        if (status != 0 || std::ranges::find(identity_free_systems, magic) != std::end(identity_free_systems))
+            last_level = identities::not_kept;
+        else
+            last_level = magic == overlayfs ? identities::kept_in_view : identities::kept;
+    }
+#endif
+    asked = true;
+    last_device = st.st_dev;
+    return last_level;
+}
+
+// The facts of the file that st tells of, open on fd or else reached by
+// name.
+file_facts facts_of(const struct stat& st, int fd, const char* name)
 {
     const auto time =
         static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
-    return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+    return {identity_of(st),
             {static_cast<std::uint64_t>(st.st_size), time},
             true,
             S_ISREG(st.st_mode),
             static_cast<unsigned>(st.st_mode) & 0666U,
             static_cast<std::uint32_t>(st.st_gid),
-            static_cast<std::uint64_t>(st.st_nlink)};
+            static_cast<std::uint64_t>(st.st_nlink),
+            level_of(st, fd, name)};
 }
 
 int folder_of(int folder)
@@ -82,7 +118,7 @@ bool take_group(int fd, const file_facts& input, file_identity& identity)
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return false;
-    identity = facts_of(st).identity;
+    identity = identity_of(st);
     return (st.st_mode & 0070U) == 0 || static_cast<std::uint32_t>(st.st_gid) == input.group ||
            fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(input.group)) == 0 ||
            fchmod(fd, st.st_mode & 07707U) == 0;
@@ -124,33 +160,19 @@ bool follow_link(int& folder, const char*& name)
     return *name != '\0';
 }
 
-#ifdef __linux__
-// By the file system's magic number: FUSE, CIFS, SMB, SMB2, 9p and vboxsf
-// keep no identities, overlayfs keeps them within its view. 32 bits,
-// whatever the width and sign of f_type on this machine.
-identities identities_of(int status, const struct statfs& fs)
-{
-    constexpr std::uint32_t identity_free_systems[] = {0x65735546, 0xFF534D42, 0x517B,
-                                                       0xFE534D42, 0x01021997, 0x786F4256};
-    constexpr std::uint32_t overlayfs = 0x794C7630;
-    const auto magic = static_cast<std::uint32_t>(fs.f_type);
-    if (status != 0 || std::ranges::find(identity_free_systems, magic) != std::end(identity_free_systems))
-        return identities::not_kept;
-    return magic == overlayfs ? identities::kept_in_view : identities::kept;
-}
-#endif
-
 }  // namespace
 
 int sys_open_read(const char* name, file_facts& facts)
 {
-    const int fd = open(name, O_RDONLY);
+    const int fd = open(name, O_RDONLY | O_NOCTTY);
     struct stat st {};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
         return -1;
     }
-    facts = facts_of(st);
+    facts = facts_of(st, fd, nullptr);
     return fd;
 }
 
@@ -198,30 +220,21 @@ bool sys_lock(int fd, bool wait)
 bool sys_facts(int fd, file_facts& facts)
 {
     struct stat st {};
-    const bool told = fstat(fd, &st) == 0;
-    facts = facts_of(st);
-    return told;
+    if (fstat(fd, &st) != 0)
+        return false;
+    facts = facts_of(st, fd, nullptr);
+    return true;
 }
 
 name_identity sys_facts_of_name(const char* name, file_facts& facts)
 {
     struct stat st {};
     if (stat(name, &st) == 0) {
-        facts = facts_of(st);
+        facts = facts_of(st, -1, name);
         return name_identity::found;
     }
     const bool reaches_none = errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG;
     return reaches_none ? name_identity::no_file : name_identity::unknown;
-}
-
-identities sys_identities([[maybe_unused]] int fd, [[maybe_unused]] const char* name)
-{
-#ifdef __linux__
-    struct statfs fs {};
-    return identities_of(fd >= 0 ? fstatfs(fd, &fs) : statfs(name, &fs), fs);
-#else
-    return identities::kept;
-#endif
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
@@ -263,7 +276,7 @@ void sys_remove_entry(const file_place& place)
     struct stat st {};
     const int folder = folder_of(place.folder);
     if (fstatat(folder, place.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        facts_of(st).identity == place.identity)
+        identity_of(st) == place.identity)
         unlinkat(folder, place.name, 0);
 }
 

@@ -34,16 +34,19 @@ HANDLE handle_of(int fd)
 
 // A device, a pipe or a console has no identity to compare: it is no input
 // of the run, and writing it destroys nothing. A link opened as itself is
-// no regular file.
+// no regular file. Only a file on a network share has a remote protocol;
+// its index is the server's to give, and need not stay.
 bool facts_of(HANDLE handle, file_facts& facts)
 {
     BY_HANDLE_FILE_INFORMATION info{};
+    FILE_REMOTE_PROTOCOL_INFO remote{};
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        facts = {{}, {}, false, false, 0, 0, 1};
+        facts = {{}, {}, false, false, 0, 0, 1, identities::kept};
         return true;
     }
     if (GetFileInformationByHandle(handle, &info) == 0)
         return false;
+    const bool shared = GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0;
     const auto high_low = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
     const std::uint64_t written = high_low(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
     facts = {{info.dwVolumeSerialNumber, high_low(info.nFileIndexHigh, info.nFileIndexLow)},
@@ -52,7 +55,8 @@ bool facts_of(HANDLE handle, file_facts& facts)
              (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
              0,
              0,
-             info.nNumberOfLinks};
+             info.nNumberOfLinks,
+             shared ? identities::not_kept : identities::kept};
     return true;
 }
 
@@ -153,18 +157,6 @@ name_identity sys_facts_of_name(const char* name, file_facts& facts)
     const bool found = facts_of(handle, facts);
     CloseHandle(handle);
     return found ? name_identity::found : name_identity::unknown;
-}
-
-identities sys_identities(int fd, const char* name)
-{
-    // Only a file on a network share has a remote protocol; its index is
-    // the server's to give, and need not stay.
-    const HANDLE handle = fd >= 0 ? handle_of(fd) : look_at(name, FILE_FLAG_BACKUP_SEMANTICS);
-    FILE_REMOTE_PROTOCOL_INFO remote{};
-    const bool remote_file = GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0;
-    if (fd < 0 && handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
-    return remote_file ? identities::not_kept : identities::kept;
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
