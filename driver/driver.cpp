@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -22,60 +23,47 @@ constexpr int status_success = 0;
 constexpr int status_no_file = 1;
 constexpr int status_failure = 3;
 
-// A message for standard error, gathered and written in one piece, so that
-// the messages of runs that share standard error do not mix; every message
+// Writes a message to standard error, gathered in one piece so that the
+// messages of runs that share standard error do not mix: every message
 // about a file fits, and only a command-line argument of hundreds of
 // characters goes out in more. Standard error is a text stream: every LF
-// written there becomes CR LF, in a name too.
-class message {
-public:
-    message& operator<<(std::string_view text)
-    {
-        for (const char c : text) {
-            if (length_ + 2 > sizeof text_)
-                send();
+// written there becomes CR LF, in a name too. A failed write there is not
+// ours to report; it ends the stream for the rest of the message, as a
+// closed one would.
+void say(std::initializer_list<std::string_view> parts)
+{
+    char text[512];
+    std::size_t length = 0;
+    bool open = true;
+    for (const std::string_view part : parts) {
+        for (const char c : part) {
+            if (length + 2 > sizeof text) {
+                open = open && sys_write_all(standard_error, text, length);
+                length = 0;
+            }
             if (c == '\n')
-                text_[length_++] = '\r';
-            text_[length_++] = c;
+                text[length++] = '\r';
+            text[length++] = c;
         }
-        return *this;
     }
-
-    // A failed write there is not ours to report; it ends the stream for
-    // the rest of the message, as a closed one would.
-    void send()
-    {
-        if (!ended_ && !sys_write_all(standard_error, text_, length_))
-            ended_ = true;
-        length_ = 0;
-    }
-
-private:
-    char text_[512]{};
-    std::size_t length_ = 0;
-    bool ended_ = false;
-};
+    if (open)
+        sys_write_all(standard_error, text, length);
+}
 
 // "<name>: cannot <what>." and a line end, the one form of every file message.
 void report(const file_name& name, std::string_view what)
 {
-    (message() << name.text << ": cannot " << what << ".\n").send();
+    say({name.text, ": cannot ", what, ".\n"});
 }
 
 // Prints the banner and the usage text and ends the process; no file is
 // open yet when it is called.
 void usage(int status)
 {
-    constexpr std::string_view usage_lines[] = {
-        "Usage: [-options] file",
-        "  z    Enable case sensitivity for KeyWords",
-        "",
-    };
-    message text;
-    text << "\nQuorvel Conversion Utility  " << version_text << "\n\n";
-    for (const std::string_view line : usage_lines)
-        text << line << "\n";
-    text.send();
+    constexpr std::string_view usage_lines = "Usage: [-options] file\n"
+                                             "  z    Enable case sensitivity for KeyWords\n"
+                                             "\n";
+    say({"\nQuorvel Conversion Utility  ", version_text, "\n\n", usage_lines});
     std::exit(status);
 }
 
@@ -230,7 +218,7 @@ int run(int argc, char** argv)
             }
         } else if (std::strlen(argument) > longest_file_argument) {
             // The one message without a line end.
-            (message() << "File Specification " << argument << " is too long.").send();
+            say({"File Specification ", argument, " is too long."});
             return status_failure;
         } else if (first_file == argc) {
             first_file = i;

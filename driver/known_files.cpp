@@ -82,7 +82,8 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
     for (std::size_t i = 0; i < count_; ++i) {
         const auto argument = static_cast<std::uint32_t>(i);
         inputs_[i] = argument;
-        const file_name input = name_of(i, false);
+        file_name input{};
+        build_input_name(arguments_[i], input);
         file_facts facts{};
         const name_identity looked_up = sys_facts_of_name(input.text, facts);
         if (looked_up == name_identity::no_file)
@@ -98,16 +99,15 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
             (new_folder && sys_facts_of_name(folder, folder_facts) != name_identity::found))
             return false;
         std::memcpy(last_folder, folder, sizeof folder);
-        const identities level = facts.level;
-        strictest_ = std::max(strictest_, level);
-        if (const entry* same = find({kind::file, false, level, 0, facts.identity, {}}, of_input)) {
+        strictest_ = std::max(strictest_, facts.level);
+        if (const entry* same = find({kind::file, false, {}, 0, facts.identity, {}}, of_input)) {
             inputs_[i] = same->argument;
         } else {
-            add({kind::file, false, level, argument, facts.identity, {}});
-            add_stamp({kind::stamp, false, level, argument, facts.identity, facts.stamp});
+            add({kind::file, false, {}, argument, facts.identity, {}});
+            add_stamp({kind::stamp, false, facts.level, argument, facts.identity, facts.stamp});
         }
-        add({kind::name, false, level, argument, folder_facts.identity, {}});
-        add({kind::name, true, level, argument, folder_facts.identity, {}});
+        add({kind::name, false, {}, argument, folder_facts.identity, {}});
+        add({kind::name, true, {}, argument, folder_facts.identity, {}});
     }
     return true;
 }
@@ -176,17 +176,11 @@ void known_files::add_written(std::size_t which, const char* name, const file_fa
         add_stamp({kind::stamp, true, output.level, inputs_[which], output.identity, closed.stamp});
 }
 
-file_name known_files::name_of(std::size_t argument, bool of_output) const
-{
-    file_name name{};
-    (of_output ? build_output_name : build_input_name)(arguments_[argument], name);
-    return name;
-}
-
 // A name's part in its folder, with ASCII letters in lower case.
 file_name known_files::folded_name(const entry& name) const
 {
-    file_name folded = name_of(name.argument, name.of_output);
+    file_name folded{};
+    (name.of_output ? build_output_name : build_input_name)(arguments_[name.argument], folded);
     const char* base = folded.text + name_in_folder_offset(folded.text);
     char* c = folded.text;
     for (; *base != '\0'; ++base)

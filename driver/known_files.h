@@ -41,7 +41,6 @@ public:
 private:
     struct entry;
 
-    file_name name_of(std::size_t argument, bool of_output) const;
     file_name folded_name(const entry& name) const;
     std::uint64_t hash_of(const entry& key) const;
     bool same_key(const entry& a, const entry& b) const;
