@@ -99,10 +99,10 @@ int open_output(const file_name& output, std::size_t which, const file_facts& in
             report(output, "create");
             return -1;
         }
-        // A file made, new and empty, is none of the run's other files: it
-        // is under way before any interruption acts. Unless another run
-        // that opened it took its lock first: then it is an output that
-        // exists, which that run writes.
+        // A file made is under way before any interruption acts, unless
+        // another run that opened it took its lock first: then it is an
+        // output that exists, which that run writes. Still empty, it is
+        // none of the run's other files.
         const bool new_file = made.name != nullptr && sys_lock(fd, false);
         const bool armed = new_file && output_begins(made, fd);
         if (new_file && !armed)
@@ -111,9 +111,10 @@ int open_output(const file_name& output, std::size_t which, const file_facts& in
             sys_let_interruptions_through();
         if (!new_file)
             sys_lock(fd, true);
-        const char* refusal = !sys_facts(fd, facts) ? "overwrite input"
-                              : new_file            ? (armed ? nullptr : "create")
-                                                    : known.refusal(which, facts, input);
+        const char* refusal = !sys_facts(fd, facts)               ? "overwrite input"
+                              : new_file && !armed                ? "create"
+                              : new_file && facts.stamp.size == 0 ? nullptr
+                                                                  : known.refusal(which, facts, input);
         // A device or a pipe is written as it is.
         if (refusal == nullptr && facts.regular && !new_file) {
             if (facts.links == 0 && tries == 0) {
