@@ -104,10 +104,10 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
             inputs_[i] = same->argument;
         } else {
             add({kind::file, false, {}, argument, facts.identity, {}});
-            add_stamp({kind::stamp, false, facts.level, argument, facts.identity, facts.stamp});
+            add_new({kind::stamp, false, facts.level, argument, facts.identity, facts.stamp});
         }
-        add({kind::name, false, {}, argument, folder_facts.identity, {}});
-        add({kind::name, true, {}, argument, folder_facts.identity, {}});
+        add_new({kind::name, false, {}, argument, folder_facts.identity, {}});
+        add_new({kind::name, true, {}, argument, folder_facts.identity, {}});
     }
     return true;
 }
@@ -121,8 +121,7 @@ name_clash known_files::first_name_clash(std::size_t& which) const
         if (output.what != kind::name || !output.of_output || output.argument > which)
             continue;
         const auto earlier_of_another = [&](const entry& name) {
-            return name.of_output && name.argument < output.argument &&
-                   inputs_[name.argument] != inputs_[output.argument];
+            return name.of_output && name.argument < output.argument && input_of(name) != input_of(output);
         };
         // Where one argument's output clashes both ways, the input counts.
         if (find(output, of_input) != nullptr)
@@ -173,7 +172,7 @@ void known_files::add_written(std::size_t which, const char* name, const file_fa
     file_facts closed{};
     if (std::max(output.level, strictest_) == identities::not_kept &&
         sys_facts_of_name(name, closed) == name_identity::found)
-        add_stamp({kind::stamp, true, output.level, inputs_[which], output.identity, closed.stamp});
+        add_new({kind::stamp, true, output.level, inputs_[which], output.identity, closed.stamp});
 }
 
 // A name's part in its folder, with ASCII letters in lower case.
@@ -217,24 +216,32 @@ void known_files::add(const entry& added)
     entries_[slot] = added;
 }
 
-// A stamp, unless it tells nothing new: a lookup wants a file of that size,
-// time and file system, or one of another input than its own, so that two
-// of them are enough. Files made in one tick of the clock, or on a file
-// system of whole seconds, share their stamps.
-void known_files::add_stamp(const entry& stamp)
+// A name or a stamp, unless it tells nothing new: a lookup wants one alike
+// (of that name, or of that size, time and file system), or one of another
+// input than its own, so that two are enough. Unbounded, one name given
+// many times, or files of one size made in one tick of the clock or on a
+// file system of whole seconds, would make long chains of one key.
+void known_files::add_new(const entry& added)
 {
     int alike = 0;
     bool of_same_input = false;
-    find(stamp, [&](const entry& known) {
-        if (known.of_output == stamp.of_output && known.stamp.time == stamp.stamp.time && known.level == stamp.level &&
-            known.identity.volume == stamp.identity.volume) {
+    find(added, [&](const entry& known) {
+        if (known.of_output == added.of_output &&
+            (added.what == kind::name || (known.stamp.time == added.stamp.time && known.level == added.level &&
+                                          known.identity.volume == added.identity.volume))) {
             ++alike;
-            of_same_input = of_same_input || known.argument == stamp.argument;
+            of_same_input = of_same_input || input_of(known) == input_of(added);
         }
         return false;
     });
     if (!of_same_input && alike < 2)
-        add(stamp);
+        add(added);
+}
+
+// The number of the input that an entry is of, or was written for.
+std::uint32_t known_files::input_of(const entry& known) const
+{
+    return known.what == kind::name ? inputs_[known.argument] : known.argument;
 }
 
 // The first entry of the key's kind and key for which match holds, or null.

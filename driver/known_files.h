@@ -45,7 +45,8 @@ private:
     std::uint64_t hash_of(const entry& key) const;
     bool same_key(const entry& a, const entry& b) const;
     void add(const entry& added);
-    void add_stamp(const entry& stamp);
+    void add_new(const entry& added);
+    std::uint32_t input_of(const entry& known) const;
     template <typename Match>
     const entry* find(const entry& key, Match match) const;
     template <typename Match>

@@ -203,14 +203,17 @@ bool sys_empty(int fd)
 
 void sys_remove_entry(const file_place& place)
 {
-    const HANDLE handle = look_at(place.name, FILE_FLAG_OPEN_REPARSE_POINT);
+    // The file looked at is the one removed, through its own handle: it
+    // goes as the last handle of it closes.
+    const HANDLE handle = CreateFileW(wide_name(place.name).data(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     file_facts facts{};
-    const bool same = handle != INVALID_HANDLE_VALUE && facts_of(handle, facts) && facts.identified && facts.regular &&
-                      facts.identity == place.identity;
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (handle != INVALID_HANDLE_VALUE && facts_of(handle, facts) && facts.identified && facts.regular &&
+        facts.identity == place.identity)
+        SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
-    if (same)
-        DeleteFileW(wide_name(place.name).data());
 }
 
 void sys_hold_interruptions()
