@@ -237,15 +237,10 @@ int run(int argc, char** argv)
     const auto count = static_cast<std::size_t>(argc - first_file);
     known_files known;
     std::size_t which = 0;
-    file_name name{};
-    if (!known.survey(files, count, which)) {
-        build_input_name(files[which], name);
-        report(name, "open");
-        return status_failure;
-    }
-    if (const name_clash clash = known.first_name_clash(which); clash != name_clash::none) {
-        build_output_name(files[which], name);
-        report(name, clash == name_clash::overwrites_input ? "overwrite input" : "write twice");
+    if (const char* refusal = known.survey(files, count, which)) {
+        file_name name{};
+        (std::string_view(refusal) == "open" ? build_input_name : build_output_name)(files[which], name);
+        report(name, refusal);
         return status_failure;
     }
 

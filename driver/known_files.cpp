@@ -61,7 +61,7 @@ struct known_files::entry {
     file_stamp stamp;
 };
 
-bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopped)
+const char* known_files::survey(char** arguments, std::size_t count, std::size_t& which)
 {
     // malloc, not a container: nothing else of the program needs the C++
     // library's allocation and its exceptions, which would double its size.
@@ -69,9 +69,9 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
     count_ = count;
     capacity_ = count * slots_an_argument + 1;
     block_.reset(std::calloc(1, capacity_ * sizeof(entry) + count * sizeof(std::uint32_t)));
-    stopped = 0;
+    which = 0;
     if (block_ == nullptr)
-        return false;
+        return "open";
     entries_ = static_cast<entry*>(block_.get());
     inputs_ = reinterpret_cast<std::uint32_t*>(entries_ + capacity_);
     // Most arguments share their folder: it is looked up again only when
@@ -94,10 +94,10 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
         std::memcpy(folder, input.text, folder_length);
         std::memcpy(folder + folder_length, ".", 2);
         const bool new_folder = std::strcmp(folder, last_folder) != 0;
-        stopped = i;
+        which = i;
         if (looked_up == name_identity::unknown ||
             (new_folder && sys_facts_of_name(folder, folder_facts) != name_identity::found))
-            return false;
+            return "open";
         std::memcpy(last_folder, folder, sizeof folder);
         strictest_ = std::max(strictest_, facts.level);
         if (const entry* same = find({kind::file, false, {}, 0, facts.identity, {}}, of_input)) {
@@ -109,12 +109,12 @@ bool known_files::survey(char** arguments, std::size_t count, std::size_t& stopp
         add_new({kind::name, false, {}, argument, folder_facts.identity, {}});
         add_new({kind::name, true, {}, argument, folder_facts.identity, {}});
     }
-    return true;
+    return first_name_clash(which);
 }
 
-name_clash known_files::first_name_clash(std::size_t& which) const
+const char* known_files::first_name_clash(std::size_t& which) const
 {
-    name_clash found = name_clash::none;
+    const char* found = nullptr;
     which = count_;
     for (std::size_t slot = 0; slot < capacity_; ++slot) {
         const entry& output = entries_[slot];
@@ -125,9 +125,9 @@ name_clash known_files::first_name_clash(std::size_t& which) const
         };
         // Where one argument's output clashes both ways, the input counts.
         if (find(output, of_input) != nullptr)
-            found = name_clash::overwrites_input;
+            found = "overwrite input";
         else if (output.argument < which && find(output, earlier_of_another) != nullptr)
-            found = name_clash::written_twice;
+            found = "write twice";
         else
             continue;
         which = output.argument;

@@ -12,22 +12,19 @@
 #include <cstdlib>
 #include <memory>
 
-enum class name_clash { none, overwrites_input, written_twice };
-
 class known_files {
 public:
     // Takes room for all that a run of these file arguments learns, and
-    // looks at the input of every argument and at its folder. Only inputs
-    // that exist take part; one that cannot be looked at may hide a link to
-    // another: false, with its argument in stopped; and false, stopped at
-    // the first, when the memory cannot be had.
-    bool survey(char** arguments, std::size_t count, std::size_t& stopped);
-
-    // The first argument, in their order, whose output has the name of an
-    // input of the run (any of them), or else the name of an earlier
-    // argument's output whose input is another file. A name is its folder,
-    // by identity, and its name there with ASCII letters in either case.
-    name_clash first_name_clash(std::size_t& which) const;
+    // looks at the input of every argument and at its folder; then says
+    // why the run may touch no file, or null. Only inputs that exist take
+    // part; one that cannot be looked at may hide a link to another: "open",
+    // with its argument in which; and "open" for the first, when the memory
+    // cannot be had. Else the first argument, in their order, whose output
+    // has the name of an input of the run (any of them), "overwrite input",
+    // or else the name of an earlier argument's output whose input is
+    // another file, "write twice". A name is its folder, by identity, and
+    // its name there with ASCII letters in either case.
+    const char* survey(char** arguments, std::size_t count, std::size_t& which);
 
     // Why the output of argument which, an existing file open with these
     // facts, may not be written, or null: it is an input of the run, or an
@@ -41,6 +38,7 @@ public:
 private:
     struct entry;
 
+    const char* first_name_clash(std::size_t& which) const;
     file_name folded_name(const entry& name) const;
     std::uint64_t hash_of(const entry& key) const;
     bool same_key(const entry& a, const entry& b) const;
