@@ -23,6 +23,20 @@ constexpr int status_success = 0;
 constexpr int status_no_file = 1;
 constexpr int status_failure = 3;
 
+// Writes all of data; false on any error, and on a write that writes
+// nothing, which would be tried for ever.
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const long written = sys_write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 // Writes a message to standard error, gathered in one piece so that the
 // messages of runs that share standard error do not mix: every message
 // about a file fits, and only a command-line argument of hundreds of
@@ -38,7 +52,7 @@ void say(std::initializer_list<std::string_view> parts)
     for (const std::string_view part : parts) {
         for (const char c : part) {
             if (length + 2 > sizeof text) {
-                open = open && sys_write_all(standard_error, text, length);
+                open = open && write_all(standard_error, text, length);
                 length = 0;
             }
             if (c == '\n')
@@ -47,7 +61,7 @@ void say(std::initializer_list<std::string_view> parts)
         }
     }
     if (open)
-        sys_write_all(standard_error, text, length);
+        write_all(standard_error, text, length);
 }
 
 // "<name>: cannot <what>." and a line end, the one form of every file message.
@@ -72,7 +86,7 @@ class output_file final : public byte_sink {
 public:
     explicit output_file(int fd) : fd_(fd) {}
 
-    void write(const char* data, std::size_t size) override { failed_ = failed_ || !sys_write_all(fd_, data, size); }
+    void write(const char* data, std::size_t size) override { failed_ = failed_ || !write_all(fd_, data, size); }
 
     bool failed() const { return failed_; }
 
@@ -201,7 +215,7 @@ bool convert_file(converter& conversion, std::size_t which, const char* argument
 int run(int argc, char** argv)
 {
     sys_prepare_process();
-    sys_write_all(standard_output, line_end.data(), line_end.size());
+    write_all(standard_output, line_end.data(), line_end.size());
 
     // The whole command line is checked, left to right, before any file is
     // opened or created.

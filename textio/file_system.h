@@ -82,9 +82,10 @@ name_identity sys_facts_of_name(const char* name, file_facts& facts);
 // Returns the bytes read, 0 at the end of the file, -1 on an error.
 long sys_read(int fd, void* buffer, std::size_t size);
 
-// Writes all of data; false on any error, and on a write that writes
-// nothing. To a console, text is written as the characters it holds.
-bool sys_write_all(int fd, const void* data, std::size_t size);
+// Writes data, or as much of it as the file takes; returns the bytes
+// written, -1 on an error. To a console, text is written as the characters
+// it holds.
+long sys_write(int fd, const void* data, std::size_t size);
 
 bool sys_close(int fd);
 

@@ -242,17 +242,9 @@ long sys_read(int fd, void* buffer, std::size_t size)
     return static_cast<long>(read(fd, buffer, size));
 }
 
-bool sys_write_all(int fd, const void* data, std::size_t size)
+long sys_write(int fd, const void* data, std::size_t size)
 {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n <= 0)  // a write that makes no progress would be tried for ever
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return static_cast<long>(write(fd, data, size));
 }
 
 bool sys_close(int fd)

@@ -53,7 +53,7 @@ TEST(FileSystem, OutputIsEmptiedOnlyWhenAskedTo)
     EXPECT_EQ(made.name, nullptr);  // it exists: none was made
     EXPECT_EQ(read_whole_file(path), "old content");
     ASSERT_TRUE(sys_empty(fd));
-    EXPECT_TRUE(sys_write_all(fd, "new", 3));
+    EXPECT_EQ(sys_write(fd, "new", 3), 3);
     EXPECT_TRUE(sys_close(fd));
     EXPECT_EQ(read_whole_file(path), "new");
 }
@@ -73,7 +73,7 @@ TEST(FileSystem, FullDiskIsAFailedWrite)
     file_facts facts{};
     ASSERT_TRUE(sys_facts(fd, facts));
     EXPECT_FALSE(facts.regular);
-    EXPECT_FALSE(sys_write_all(fd, "lost", 4));
+    EXPECT_EQ(sys_write(fd, "lost", 4), -1);
     sys_close(fd);
 }
 #endif

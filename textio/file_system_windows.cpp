@@ -164,7 +164,7 @@ long sys_read(int fd, void* buffer, std::size_t size)
     return _read(fd, buffer, size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size));
 }
 
-bool sys_write_all(int fd, const void* data, std::size_t size)
+long sys_write(int fd, const void* data, std::size_t size)
 {
     // A console shows characters: the UTF-8 of a message is written to it
     // in UTF-16, a message at a time, which is far shorter than the room.
@@ -173,17 +173,10 @@ bool sys_write_all(int fd, const void* data, std::size_t size)
         const int length = MultiByteToWideChar(CP_UTF8, 0, static_cast<const char*>(data), static_cast<int>(size), text,
                                                static_cast<int>(std::size(text)));
         DWORD written = 0;
-        return WriteConsoleW(handle_of(fd), text, static_cast<DWORD>(length), &written, nullptr) != 0;
+        const bool shown = WriteConsoleW(handle_of(fd), text, static_cast<DWORD>(length), &written, nullptr) != 0;
+        return shown ? static_cast<long>(size) : -1;
     }
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const int n = _write(fd, p, size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size));
-        if (n <= 0)  // a write that makes no progress would be tried for ever
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return _write(fd, data, size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size));
 }
 
 bool sys_close(int fd)
