@@ -41,7 +41,8 @@ struct file_facts {
 };
 
 // Where a file is: a folder the platform holds open until the next output
-// is opened (-1 for the current one) and its name there; and which file it
+// is opened (-1 for the current one) and its name there, which the
+// platform holds as long for a file made behind links; and which file it
 // is.
 struct file_place {
     int folder = -1;
