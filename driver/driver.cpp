@@ -101,7 +101,7 @@ private:
 // file, so no file swapped in between them is lost. Nothing is written to
 // an output whose guard cannot be set up. Returns the descriptor, or -1
 // after reporting why not.
-int open_output(const file_name& output, std::size_t which, const file_facts& input, known_files& known,
+int open_output(const file_name& output, std::size_t which, const file_facts& input, const known_files& known,
                 file_facts& facts)
 {
     // An output whose names another run removed while this one waited for

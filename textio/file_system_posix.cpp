@@ -45,7 +45,7 @@ identities level_of(const struct stat& st, [[maybe_unused]] int fd, [[maybe_unus
     constexpr std::uint32_t identity_free_systems[] = {0x65735546, 0xFF534D42, 0x517B,
                                                        0xFE534D42, 0x01021997, 0x786F4256};
     constexpr std::uint32_t overlayfs = 0x794C7630;
-    if (struct statfs fs {}; !asked || st.st_dev != last_device) {
+    if (struct statfs fs{}; !asked || st.st_dev != last_device) {
         const int status = fd >= 0 ? fstatfs(fd, &fs) : statfs(name, &fs);
         const auto magic = static_cast<std::uint32_t>(fs.f_type);
         if (status != 0 || std::ranges::find(identity_free_systems, magic) != std::end(identity_free_systems))
