@@ -1059,6 +1059,27 @@ TEST_F(EndToEnd, ARunThatWaitsForTheLockOfAFileItMadeStillEndsBySignal)
     EXPECT_EQ(get("a.def"), ".list\r\n");
 }
 
+TEST_F(EndToEnd, AnOutputRemovedWhileARunWaitsForItsLockIsMadeAgain)
+{
+    // The first run makes a.def and waits for its input, a FIFO (which only
+    // the shell holds open for writing); the second waits for the lock of
+    // a.def. SIGTERM ends the first, which removes a.def: the second writes
+    // its conversion to a new a.def, not to the file no name reaches.
+    put("a.inc", "if\n");
+    ASSERT_EQ(mkfifo((folder / "a.asm").c_str(), 0600), 0);
+    std::string program;
+    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+        program += "'" + word + "' ";
+    program += "'" + built_program() + "'";
+    const std::string script = "exec 3<>a.asm; " + program + " a.asm 3>&- & first=$!; sleep 0.5; " + program +
+                               " a.inc 3>&- & second=$!; sleep 0.5; kill -TERM $first; wait $first; "
+                               "echo \"first $?\" >&2; wait $second; echo \"second $?\" >&2";
+    const auto result = run_program_in({}, "sh", {"-c", script}, folder.string());
+    EXPECT_NE(result.err.find("first " + std::to_string(128 + SIGTERM) + "\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("second 0\n"), std::string::npos) << result.err;
+    EXPECT_EQ(get("a.def"), ".if\r\n");
+}
+
 TEST_F(EndToEnd, FilesDatedPast2038AndPast2262ConvertAsAnyOther)
 {
     // On 32-bit systems too, and without a time that overflows.
