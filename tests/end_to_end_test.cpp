@@ -1047,7 +1047,7 @@ TEST_F(EndToEnd, ARunThatWaitsForTheLockOfAFileItMadeStillEndsBySignal)
         "exec 3<>a.asm; ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") +
         ":detect_leaks=0 strace -f -qqq -o /dev/null -e inject=flock:delay_enter=1500000:when=1 sh -c "
         "'echo $$ > first.pid; exec " +
-        program + " a.inc' 3>&- & first=$!; sleep 0.5; " + program +
+        program + " a.inc' 3>&- & first=$!; while [ ! -e a.def ]; do sleep 0.05; done; " + program +
         " a.asm 3>&- & second=$!; sleep 2.5; kill -TERM $(cat first.pid); i=0; "
         "while kill -0 $(cat first.pid) 2> /dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done; "
         "kill -0 $(cat first.pid) 2> /dev/null && echo 'still running' >&2; "
@@ -1071,7 +1071,8 @@ TEST_F(EndToEnd, AnOutputRemovedWhileARunWaitsForItsLockIsMadeAgain)
     for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
         program += "'" + word + "' ";
     program += "'" + built_program() + "'";
-    const std::string script = "exec 3<>a.asm; " + program + " a.asm 3>&- & first=$!; sleep 0.5; " + program +
+    const std::string script = "exec 3<>a.asm; " + program +
+                               " a.asm 3>&- & first=$!; while [ ! -e a.def ]; do sleep 0.05; done; " + program +
                                " a.inc 3>&- & second=$!; sleep 0.5; kill -TERM $first; wait $first; "
                                "echo \"first $?\" >&2; wait $second; echo \"second $?\" >&2";
     const auto result = run_program_in({}, "sh", {"-c", script}, folder.string());
