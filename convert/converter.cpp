@@ -1,5 +1,5 @@
 // The read-convert-write loop over chunks of input: plain lines go from the
-// input buffer through the passes (lines.h) to the output buffer; the others
+// input buffer through the walk (walk.h) to the output buffer; the others
 // are read by the text-stream rules first.
 #include "converter.h"
 
@@ -38,24 +38,13 @@ void converter::convert(std::size_t size)
     if (ended_)
         return;
     end_ += size;
-    std::memset(input_ + end_, 0, 2 * vec::width);
+    std::memset(input_ + end_, 0, vec::text_padding);
     convert_input(false);
-}
-
-void converter::convert(std::span<const char> bytes)
-{
-    while (!bytes.empty() && !ended_) {
-        const std::span<char> room = space();
-        const std::size_t size = std::min(room.size(), bytes.size());
-        std::memcpy(room.data(), bytes.data(), size);
-        convert(size);
-        bytes = bytes.subspan(size);
-    }
 }
 
 void converter::finish()
 {
-    std::memset(input_ + end_, 0, 2 * vec::width);  // what was left may have moved since
+    std::memset(input_ + end_, 0, vec::text_padding);  // what was left may have moved since
     convert_input(true);
     if (line_open_) {
         std::memcpy(output_ + used_, line_end.data(), line_end.size());
@@ -86,6 +75,8 @@ void converter::hand_on()
 
 void converter::convert_input(bool input_ended)
 {
+    constexpr std::size_t smallest_window = 4096;
+    bool whole_window = false;
     while (!ended_) {
         if (in_piece_) {
             std::size_t taken = 0;
@@ -100,50 +91,74 @@ void converter::convert_input(bool input_ended)
                 convert_piece();
             continue;
         }
-        if (begin_ == end_)
+        if (begin_ == end_ || waits_for_line_end(input_ended))
             return;
         if (used_ >= chunk_size)
             hand_on();
+        // A window of the text at a time, whose output has room: as much as
+        // fills the output's chunk, so that little is left to move when it is
+        // handed on; a whole window where a line is longer. A NUL hides what
+        // comes after it from the walk.
+        const std::size_t window = whole_window ? walk_window : std::max(chunk_size - used_, smallest_window);
+        const std::size_t end = std::min(end_, begin_ + window);
+        const char hidden = input_[end];
+        input_[end] = '\0';
         char* const out = output_ + used_;
-        const block_end done =
-            convert_block({input_, begin_, end_, input_ended, piece_size - 1, mode_, stop_free_to_}, work_, out);
+        const walk_end done = walk_lines({input_, begin_, end, input_ended && end == end_, piece_size - 1, mode_}, out);
+        input_[end] = hidden;
         if (done.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(done.out - output_);
         begin_ = done.at;
-        stop_free_to_ = 0;
+        whole_window = false;
         switch (done.why) {
-        case block_end::reason::text_ended:
+        case walk_end::reason::text_ended:
+            if (end != end_) {
+                whole_window = done.at == end - window;  // the window held no line end
+                break;
+            }
             // The line left unfinished holds no stop but for a CR at its end,
-            // which waits for the byte after it: small chunks do not make a
-            // long line searched again from its start.
+            // which waits for the byte after it.
             stop_free_to_ = end_ > begin_ ? end_ - 1 : begin_;
             return;
-        case block_end::reason::block_full:
-            break;
-        case block_end::reason::reading_rules:
+        case walk_end::reason::reading_rules:
             pieces_.start();
             in_piece_ = true;
             break;
-        case block_end::reason::input_ended:
+        case walk_end::reason::input_ended:
             ended_ = true;
             break;
         }
     }
 }
 
+// Whether the line that an earlier chunk left unfinished is still waiting for
+// its end: then it is not walked again, so that small chunks do not make a
+// long line walked anew from its start each time.
+bool converter::waits_for_line_end(bool input_ended)
+{
+    if (input_ended || stop_free_to_ <= begin_)
+        return false;
+    std::size_t at = stop_free_to_;
+    while (at < end_ && !stops_text(static_cast<unsigned char>(input_[at])))
+        ++at;
+    if (at < end_ || end_ - begin_ > piece_size - 1)
+        return false;  // its end has come, or it goes to the reading rules
+    stop_free_to_ = end_;
+    return true;
+}
+
 // A piece that the reading rules gave is a plain line of its own, which a
-// block takes whole: anything else would lose it.
+// walk takes whole: anything else would lose it.
 void converter::convert_piece()
 {
     if (used_ >= chunk_size)
         hand_on();
     const std::size_t length = pieces_.length();
-    const block_end done =
-        convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_, 0}, work_, output_ + used_);
-    // A block that stopped short of the piece's end would drop the rest of
+    const walk_end done = walk_lines({pieces_.text(), 0, length + 1, true, piece_size, mode_}, output_ + used_);
+    // A walk that stopped short of the piece's end would drop the rest of
     // it: better no output than a wrong one.
-    if (done.why != block_end::reason::text_ended || done.at != length + 1)
+    if (done.why != walk_end::reason::text_ended || done.at != length + 1)
         std::abort();
     used_ = static_cast<std::size_t>(done.out - output_);
     line_open_ = !pieces_.ends_line();

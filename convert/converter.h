@@ -3,9 +3,9 @@
 #pragma once
 
 #include "lexical.h"
-#include "lines.h"
 #include "reading_rules.h"
 #include "vector.h"
+#include "walk.h"
 
 #include <cstddef>
 #include <span>
@@ -31,15 +31,9 @@ public:
     std::span<char> space();
     void convert(std::size_t size);
 
-    // Converts bytes that lie elsewhere, copying them in a chunk at a time.
-    void convert(std::span<const char> bytes);
-
     // The input has ended: converts what is left of it and hands all the
     // output to the sink.
     void finish();
-
-    // Hands the lines converted so far to the sink, as when reading fails.
-    void flush();
 
     // A read that stored nothing (a 0x1A at the start of a line, or a CR
     // that was all the input had left) has ended the input for good:
@@ -48,12 +42,14 @@ public:
 
 private:
     void convert_input(bool input_ended);
+    bool waits_for_line_end(bool input_ended);
     void convert_piece();
     void hand_on();
+    void flush();
 
     // Room for a line waiting for its end, the next chunk, and what the
-    // passes read past them.
-    static constexpr std::size_t input_size = piece_size + 1 + chunk_size + 2 * vec::width;
+    // walk reads past them.
+    static constexpr std::size_t input_size = piece_size + 1 + chunk_size + vec::text_padding;
 
     case_mode mode_ = case_mode::folded;
     byte_sink* sink_ = nullptr;
@@ -66,10 +62,8 @@ private:
     std::size_t used_ = 0;          // output_ bytes not yet handed to the sink
 
     // What is left of earlier chunks, the next chunk, and the NUL bytes that
-    // the passes read past them; the keyword pass's output of a block; the
-    // output not yet handed on, and a block.
+    // the walk reads past them; the output not yet handed on, and a walk's.
     alignas(64) char input_[input_size]{};
     piece_reader pieces_;
-    alignas(64) char work_[block_room]{};
-    alignas(64) char output_[chunk_size + block_room]{};
+    alignas(64) char output_[chunk_size + converted_room(walk_window)]{};
 };

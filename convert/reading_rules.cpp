@@ -46,6 +46,6 @@ piece_reader::outcome piece_reader::finish(bool ended_by_line_feed)
         return outcome::end_of_input;
     filled_read_ = !ended_by_line_feed && stored_ == piece_size;
     text_[length_] = static_cast<char>(line_feed);
-    std::memset(text_ + length_ + 1, 0, 2 * vec::width);
+    std::memset(text_ + length_ + 1, 0, vec::text_padding);
     return outcome::piece;
 }

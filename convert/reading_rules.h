@@ -11,6 +11,7 @@
 // that every input line gives one output line.
 #pragma once
 
+#include "lexical.h"
 #include "vector.h"
 
 #include <cstddef>
@@ -25,9 +26,10 @@ inline constexpr std::string_view line_end = "\r\n";
 // The bytes at which a line stops being plain text: LF, CR, 0x1A and NUL.
 // A line whose first such byte is its LF, or the CR of its CR LF, is its own
 // text and needs none of the rules above.
-constexpr bool stops_text(unsigned char byte)
+template <class Bytes>
+[[gnu::always_inline]] constexpr auto stops_text(Bytes byte)
 {
-    return byte == line_feed || byte == carriage_return || byte == end_of_text || byte == '\0';
+    return is(byte, line_feed) | is(byte, carriage_return) | is(byte, end_of_text) | is(byte, 0);
 }
 // What the byte at which a plain line stops, its first LF, CR, 0x1A or NUL,
 // does to it. A LF, a CR LF or a 0x1A after some text ends the line, and the
@@ -92,5 +94,5 @@ private:
     bool after_cr_ = false;     // the byte before was a dropped CR
     bool past_nul_ = false;     // the text has ended at a NUL
     bool filled_read_ = false;  // zero, as every member, so that a reader in static storage takes no file space
-    char text_[piece_size + 1 + 2 * vec::width]{};
+    char text_[piece_size + 1 + vec::text_padding]{};
 };

@@ -9,9 +9,9 @@
 // piece_size bytes less that many are filler, so that a short input puts what it
 // likes at the end of a full read. The rest is the input.
 //
-// It is converted three times: in chunks of pseudo-random sizes handed over
-// with convert(bytes); in chunks written into space() with flushes between
-// them, as the program reads a file; and in one chunk.
+// It is converted three times: in chunks of pseudo-random sizes copied in
+// with convert_bytes(); in chunks written into space(), as the program reads
+// a file; and in one chunk.
 #include "convert/converter.h"
 #include "convert/reading_rules.h"
 #include "reference_conversion.h"
@@ -93,7 +93,7 @@ private:
     std::uint64_t state_;
 };
 
-// Converted with convert(bytes), in chunks of the given sizes.
+// Converted with convert_bytes(), in chunks of the given sizes.
 std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended)
 {
     string_sink sink;
@@ -102,7 +102,7 @@ std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed
     chunk_sizes sizes(seed);
     while (!input.empty()) {
         const std::size_t size = std::min(sizes.next(), input.size());
-        conversion.convert(input.first(size));
+        convert_bytes(conversion, input.first(size));
         input = input.subspan(size);
     }
     ended = conversion.ended();
@@ -110,9 +110,8 @@ std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed
     return sink.bytes;
 }
 
-// Converted as the program reads a file: each chunk read into space(),
-// the converted lines flushed now and then, and the read that finds the end
-// of the file asking for space too.
+// Converted as the program reads a file: each chunk read into space(), and
+// the read that finds the end of the file asking for space too.
 std::string through_space(std::span<const char> input, case_mode mode, unsigned seed)
 {
     string_sink sink;
@@ -128,8 +127,6 @@ std::string through_space(std::span<const char> input, case_mode mode, unsigned 
         std::memcpy(room.data(), input.data(), size);
         conversion.convert(size);
         input = input.subspan(size);
-        if (size % 3 == 0)
-            conversion.flush();
     }
     conversion.finish();
     return sink.bytes;
@@ -171,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     string_sink whole;
     converter& conversion = the_converter();
     conversion.start(mode, whole);
-    conversion.convert(input);
+    convert_bytes(conversion, input);
     conversion.finish();
     check_same(whole.bytes, output, "in one chunk");
     return 0;

@@ -1,0 +1,177 @@
+// Stage 1 of the conversion, the find: where in a text the rules may act.
+// With a vector unit each block of 64 bytes is tested at once into bitmasks
+// by the rules' own byte classes, and the set bits are handed out in the
+// order of the text; without one, a byte at a time through a table of the
+// same classes. What is found: the words that may be keys (those that begin
+// with a first letter of a key), and the bytes of events: line ends, CR,
+// 0x1A and NUL, the end of the code part, the start of a directive, the
+// quote.
+#pragma once
+
+#include "directives.h"
+#include "hex_constants.h"
+#include "keywords.h"
+#include "reading_rules.h"
+#include "vector.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The bytes at which a rule may act, for a block: the common ones, and in
+// one range every control byte and every byte with the top bit, which holds
+// the rare ones (a line's end, CR, 0x1A, NUL, the code part's other end) and
+// some that the walk passes over.
+template <class Bytes>
+[[gnu::always_inline]] constexpr auto is_event(Bytes byte)
+{
+    return in_range(byte, 0x80, 0x1F) | is(byte, comment_start) | is_directive_start(byte) | is_constant_quote(byte);
+}
+
+// The classes of each byte, for a byte tested alone: the byte classes'
+// answers, read from a table.
+enum class_bit : unsigned char {
+    identifier_bit = 1,
+    key_start_bit = 2,
+    stop_bit = 4,
+    code_end_bit = 8,
+    directive_bit = 16,
+    quote_bit = 32,
+    event_bits = stop_bit | code_end_bit | directive_bit | quote_bit,
+};
+struct class_table {
+    unsigned char of[256];
+};
+inline constexpr class_table byte_classes = [] {
+    class_table classes{};
+    for (unsigned value = 0; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        const auto bit_if = [](auto holds, class_bit bit) { return holds ? bit : 0; };
+        classes.of[value] = static_cast<unsigned char>(
+            bit_if(is_identifier_char(byte), identifier_bit) | bit_if(is_key_start(byte), key_start_bit) |
+            bit_if(stops_text(byte), stop_bit) | bit_if(ends_code(byte), code_end_bit) |
+            bit_if(is_directive_start(byte), directive_bit) | bit_if(is_constant_quote(byte), quote_bit));
+    }
+    return classes;
+}();
+
+static_assert(
+    [] {
+        for (unsigned value = 0; value < 256; ++value)
+            if ((byte_classes.of[value] & event_bits) != 0 && !is_event(static_cast<unsigned char>(value)))
+                return false;
+        return true;
+    }(),
+    "is_event: holds every byte of the classes that a rule acts on (stops_text, ends_code, is_directive_start, "
+    "is_constant_quote), so that the find passes none of them");
+
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+[[gnu::always_inline]] inline unsigned char classes_of(char byte)
+{
+    return byte_classes.of[static_cast<unsigned char>(byte)];
+}
+
+// A place where a rule may act: a word of `word` characters that may be a
+// key (its length is told up to longest_key + 1), or an event's byte.
+struct found {
+    std::size_t at;
+    std::size_t word;  // 0 for an event
+};
+
+// The length of the word from text[0], counted from `counted` on, up to one
+// more than the longest key.
+[[gnu::always_inline]] inline std::size_t word_length(const char* text, std::size_t counted)
+{
+    while (counted <= longest_key && (classes_of(text[counted]) & identifier_bit) != 0)
+        ++counted;
+    return counted;
+}
+
+#ifndef QCONV_NO_VECTOR_UNIT
+// The places of text from `from` on, a line's start, in the order of the
+// text. The text is followed by a NUL, an event at which the caller stops,
+// and text_padding bytes in all.
+class finder {
+public:
+    [[gnu::always_inline]] finder(const char* text, std::size_t from) : text_(text), base_(from) { test_block(); }
+
+    [[gnu::always_inline]] found next()
+    {
+        while (places_ == 0) {
+            base_ += block_size;
+            test_block();
+        }
+        const auto bit = static_cast<std::size_t>(__builtin_ctzll(places_));
+        places_ &= places_ - 1;
+        if (((words_ >> bit) & 1) == 0)
+            return {base_ + bit, 0};
+        // The identifier characters from the word's start on, as far as the
+        // block goes; a word that reaches its end goes on in the next.
+        const std::uint64_t rest = ~(identifiers_ >> bit);
+        const std::size_t length = rest == 0 ? block_size : static_cast<std::size_t>(__builtin_ctzll(rest));
+        if (bit + length < block_size)
+            return {base_ + bit, length};
+        return {base_ + bit, word_length(text_ + base_ + bit, length)};
+    }
+
+private:
+    // The classes of the block at base_, each a mask with bit i for byte i.
+    [[gnu::always_inline]] void test_block()
+    {
+        bytes block[parts];
+        bytes identifier[parts];
+        bytes key_start[parts];
+        bytes event[parts];
+        for (std::size_t i = 0; i < parts; ++i) {
+            block[i] = load(text_ + base_ + i * part_size);
+            identifier[i] = is_identifier_char(block[i]);
+            key_start[i] = is_key_start(block[i]);
+            event[i] = is_event(block[i]);
+        }
+        const std::uint64_t identifiers = bits(identifier);
+        // A word begins where no identifier character stands before it.
+        words_ = bits(key_start) & identifiers & ~(identifiers << 1 | identifiers_ >> (block_size - 1));
+        identifiers_ = identifiers;
+        places_ = words_ | bits(event);
+    }
+
+    const char* text_;
+    std::size_t base_;
+    std::uint64_t identifiers_ = 0;  // those of the block at base_; no word goes on from before `from`
+    std::uint64_t words_ = 0;        // where a word that may be a key begins
+    std::uint64_t places_ = 0;       // those words and the events, less those handed out
+};
+#else
+// The places of text from `from` on, a line's start, in the order of the
+// text, a byte at a time. The text is followed by a NUL, an event at which
+// the caller stops.
+class finder {
+public:
+    finder(const char* text, std::size_t from) : text_(text), at_(from) {}
+
+    [[gnu::always_inline]] found next()
+    {
+        for (;;) {
+            const unsigned char classes = classes_of(text_[at_]);
+            if ((classes & event_bits) != 0)
+                return {at_++, 0};
+            if ((classes & identifier_bit) == 0) {
+                ++at_;
+                continue;
+            }
+            const std::size_t word = at_;
+            while ((classes_of(text_[++at_]) & identifier_bit) != 0) {}
+            if ((classes & key_start) != 0)
+                return {word, at_ - word};
+        }
+    }
+
+private:
+    const char* text_;
+    std::size_t at_;
+};
+#endif
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec

@@ -1,0 +1,193 @@
+// Stage 2, the walk: the places that the find gives, in the order of the
+// text, each handed to its rule, which writes the output as the walk goes.
+// Built once for each vector unit that the program carries (see
+// vector_unit.cpp).
+#include "walk.h"
+
+#include "directives.h"
+#include "find.h"
+#include "hex_constants.h"
+#include "keywords.h"
+#include "reading_rules.h"
+#include "table_checks.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+// The rules act on the input's events in its order, each once, as if each
+// ran over the whole line after the one before it (keywords, directives,
+// constants): that holds because no replacement makes or hides a byte or a
+// word that a later rule acts on, and a constant is judged on the output.
+template <auto Key, std::size_t Row>
+struct keyword_order_check {
+    static constexpr std::string_view replacement = keyword_table[Row].replacement;
+    static_assert(!holds(replacement, directive_start) && !holds(replacement, directive_stop) &&
+                      !holds(replacement, constant_quote),
+                  "keyword_table: a replacement holds no directive's start, no ';' and no quote, which the directive "
+                  "and constant rules, run after the keywords, would find in it");
+    static constexpr bool passed = true;
+};
+static_assert(all_rows_hold<keyword_order_check, keyword_table>(), "keyword_table: a row breaks a check above");
+
+template <auto Key, std::size_t Row>
+struct directive_order_check {
+    static constexpr std::string_view key = directive_table[Row].key;
+    static constexpr std::string_view replacement = directive_table[Row].replacement;
+    // Whether a text begins with the key's word, in either case.
+    static constexpr bool begins_with_word(std::string_view text)
+    {
+        const std::string_view word = key.substr(1);
+        return text.size() >= word.size() && std::ranges::equal(text.substr(0, word.size()), word, [](char a, char b) {
+                   return fold(static_cast<unsigned char>(a)) == fold(static_cast<unsigned char>(b));
+               });
+    }
+    static constexpr bool no_keyword_begins_with_word()
+    {
+        return std::ranges::none_of(keyword_table, [](const keyword_row& row) {
+            return begins_with_word(row.key) || begins_with_word(row.replacement);
+        });
+    }
+    static_assert(is_identifier(key.substr(1)),
+                  "directive_table: a key is its first character and one identifier, which is the word that the "
+                  "keyword rule, run before the directives, sees after that character");
+    static_assert(no_keyword_begins_with_word(),
+                  "directive_table: no key or replacement of keyword_table begins with the word of a directive's "
+                  "key, which the keyword rule, run before the directives, would change or make");
+    static_assert(!holds(replacement, range_dash) && !holds(replacement, constant_quote),
+                  "directive_table: a replacement holds no range dash '-' and no quote, which the range and "
+                  "constant rules would find in it");
+    static constexpr bool passed = true;
+};
+static_assert(all_rows_hold<directive_order_check, directive_table>(), "directive_table: a row breaks a check above");
+
+static_assert(line_end == "\r\n", "line_end: a line ends in two bytes, written in one go");
+
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+walk_end walk_lines(const line_source& source, char* out)
+{
+    using reason = walk_end::reason;
+    const line_source in = source;  // the source as a value of its own, which no write through out can change
+    const char* const text = in.text;
+    const keyword_index& keywords = in.mode == case_mode::exact ? exact_keywords : folded_keywords;
+    constexpr std::size_t past_code = ~std::size_t{0};
+    constexpr char end_of_line[] = {line_end[0], line_end[1]};
+
+    std::size_t line = in.begin;    // where the line under way begins
+    std::size_t copied = in.begin;  // text[line, copied) is written, up to out
+    char* line_out = out;           // where the line under way is written
+    std::size_t words_from = 0;     // no word before it is looked up: one in a directive, or past the code part
+    bool directives_open = true;    // the line holds no directive_stop so far
+    char* ranges = nullptr;         // where the range rule began in the output
+    char* quote = nullptr;          // where the quote that opened a constant in this line is written
+    const auto write_to = [&](std::size_t at) {
+        copy(out, text + copied, at - copied);
+        out += at - copied;
+        copied = at;
+    };
+    const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
+
+    finder places(text, in.begin);
+    for (;;) {
+        const found place = places.next();
+        const std::size_t at = place.at;
+        if (place.word != 0) {
+            const keyword* found = at >= words_from ? find_keyword(text + at, place.word, keywords) : nullptr;
+            if (found == nullptr)
+                continue;
+            write_to(at);
+            copy(out, found->replacement, found->written);
+            out += found->written;
+            copied = at + place.word;
+            if (found->rewrites_ranges && ranges == nullptr)
+                ranges = out;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        // Most lines end at their LF with nothing for a rule to finish.
+        if (byte == line_feed && at - line <= in.longest && ranges == nullptr) [[likely]] {
+            write_to(at);
+            std::memcpy(out, end_of_line, sizeof end_of_line);
+            out += sizeof end_of_line;
+            copied = line = at + 1;
+            line_out = out;
+            words_from = 0;
+            directives_open = true;
+            quote = nullptr;
+            continue;
+        }
+        if (is_constant_quote(byte)) {
+            char* const written_at = out + (at - copied);
+            if (quote != nullptr && closes_constant(quote, written_at)) {
+                write_to(at);
+                write_constant(quote);
+                copied = at + 1;
+                quote = nullptr;
+                continue;
+            }
+            const char before = copied < at ? text[at - 1] : out != line_out ? out[-1] : '\0';
+            quote = opens_constant(before) ? written_at : nullptr;
+            continue;
+        }
+        if (is_directive_start(byte)) {
+            const directive* found = directives_open ? find_directive(text + at, in.mode, of_line) : nullptr;
+            if (found == nullptr)
+                continue;
+            write_to(at);
+            std::memcpy(out, found->replacement, found->length);
+            out += found->length;
+            copied = at + found->length;
+            words_from = words_from < copied ? copied : words_from;
+            continue;
+        }
+        if (!stops_text(byte)) {
+            if (!ends_code(byte))
+                continue;  // a byte that the find gives with the rare ones
+            directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
+            if (words_from != past_code && ranges != nullptr) {
+                write_to(at);
+                rewrite_ranges(ranges, out);
+                ranges = nullptr;
+            }
+            words_from = past_code;
+            continue;
+        }
+        // A line's end, or the NUL after the text.
+        if (at < line)
+            continue;  // the LF of a CR LF
+        if (at - line > in.longest)
+            return {reason::reading_rules, line, line_out};
+        std::size_t next = at;
+        if (at >= in.end) {
+            if (!in.input_ended || line == in.end)
+                return {reason::text_ended, line, line_out};
+        } else {
+            using kind = plain_line_stop::kind;
+            const plain_line_stop stop = stop_of_plain_line(text, line, at, in.end, in.input_ended);
+            if (stop.what != kind::line_ended)
+                return {stop.what == kind::input_end   ? reason::input_ended
+                        : stop.what == kind::more_text ? reason::text_ended
+                                                       : reason::reading_rules,
+                        line, line_out};
+            next = stop.next;
+        }
+        write_to(at);
+        if (ranges != nullptr)
+            rewrite_ranges(ranges, out);
+        std::memcpy(out, end_of_line, sizeof end_of_line);
+        out += sizeof end_of_line;
+        copied = line = next;
+        line_out = out;
+        words_from = 0;
+        directives_open = true;
+        ranges = nullptr;
+        quote = nullptr;
+        if (at >= in.end)
+            return {reason::text_ended, in.end, out};  // the last line, which the input's end ended
+    }
+}
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec

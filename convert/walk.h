@@ -1,0 +1,60 @@
+// Stage 2 of the conversion, the walk: plain lines converted in one walk
+// over what the find gives (find.h), in the order of the text, each rule
+// acting where its events stand. A plain line is its own text: it ends at
+// its LF, at the CR of its CR LF or at a 0x1A, and holds no other CR and no
+// NUL.
+#pragma once
+
+#include "keywords.h"
+#include "lexical.h"
+#include "reading_rules.h"
+#include "vector.h"
+
+#include <cstddef>
+
+// The lines of text[begin, end), each followed by a line end. When
+// input_ended, what follows the last line end is a line too. A longer line
+// than longest goes to the reading rules. text is followed by a NUL and
+// vec::text_padding bytes in all.
+struct line_source {
+    const char* text;
+    std::size_t begin;
+    std::size_t end;
+    bool input_ended;
+    std::size_t longest;
+    case_mode mode;
+};
+
+// Text that one walk takes at most, so that its output stays within
+// converted_room: a line of a whole read and the byte after it.
+inline constexpr std::size_t walk_window = piece_size + 1;
+
+// Room for the output of size bytes of text: each byte may be a line of
+// its own, whose LF becomes a CR LF, and what the keywords add; and one
+// store of a replacement past it.
+constexpr std::size_t converted_room(std::size_t size)
+{
+    return 2 * size + (size + 1) * keyword_growth_rate.added / keyword_growth_rate.per_bytes + longest_text;
+}
+
+// Where and why the walk ended.
+struct walk_end {
+    enum class reason {
+        text_ended,     // the text ran out; a line not yet complete begins at `at`
+        reading_rules,  // the line at `at` is not plain: the reading rules take it
+        input_ended,    // a 0x1A began a read: nothing from `at` on is converted
+    };
+    reason why;
+    std::size_t at;
+    char* out;  // the end of what was written
+};
+
+// Converts the lines of source into out, which has converted_room(end -
+// begin) bytes. The build for the processor's vector unit runs
+// (vector_unit.cpp).
+walk_end walk_lines(const line_source& source, char* out);
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+walk_end walk_lines(const line_source& source, char* out);
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec
