@@ -49,8 +49,9 @@ inline namespace QCONV_VECTOR_UNIT {
 // not written.
 [[gnu::always_inline]] inline void write_constant(char* opening)
 {
-    opening[-1] = constant_prefix[0];
-    opening[0] = constant_prefix[1];
+    constexpr char prefix[] = {constant_prefix[0], constant_prefix[1]};
+    opening[-1] = prefix[0];
+    opening[0] = prefix[1];
 }
 
 }  // namespace QCONV_VECTOR_UNIT

@@ -41,7 +41,7 @@ struct plain_line_stop {
     kind what;
     std::size_t next;
 };
-inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at, std::size_t end,
+[[gnu::always_inline]] inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at, std::size_t end,
                                           bool input_ended)
 {
     using kind = plain_line_stop::kind;
