@@ -2,6 +2,7 @@
 // are found as plain substrings of the line, and how one is looked up.
 #pragma once
 
+#include "keywords.h"
 #include "lexical.h"
 #include "table_checks.h"
 #include "vector.h"
@@ -51,6 +52,7 @@ struct directive_row_check {
     static_assert(key.size() == replacement.size(),
                   "directive_table: a replacement has the length of its key: whether a character of the line "
                   "follows a key is said of the line as it was read");
+    static_assert(key.size() <= longest_text, "directive_table: a key has at most 32 characters");
     static_assert(is_printable(key) && is_printable(replacement),
                   "directive_table: keys and replacements hold printable characters only, none of a line's end");
     static_assert(key[0] == directive_start && !holds(key.substr(1), directive_start) &&
@@ -69,10 +71,11 @@ inline constexpr std::size_t directive_rows = std::size(directive_table);
 inline constexpr std::size_t directive_count = 2 * directive_rows;  // the rows, then each in upper case
 inline constexpr std::size_t longest_directive = longest_key_of<directive_table>;
 
-// A pair as the rule compares and writes it, in one of its cases.
+// A pair as the rule compares and writes it, in one of its cases; the
+// replacement is written in one go of longest_text bytes.
 struct directive {
     char key[longest_directive];
-    char replacement[longest_directive];
+    char replacement[longest_text];
     std::size_t length;
 };
 struct directive_pairs {

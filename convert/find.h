@@ -63,6 +63,14 @@ static_assert(
     }(),
     "is_event: holds every byte of the classes that a rule acts on (stops_text, ends_code, is_directive_start, "
     "is_constant_quote), so that the find passes none of them");
+static_assert(
+    [] {
+        for (unsigned value = 0; value < 256; ++value)
+            if ((byte_classes.of[value] & event_bits) != 0 && (byte_classes.of[value] & identifier_bit) != 0)
+                return false;
+        return true;
+    }(),
+    "byte classes: no byte that a rule acts on is an identifier character, so that the find tells events from words");
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
@@ -94,7 +102,10 @@ struct found {
 // and text_padding bytes in all.
 class finder {
 public:
-    [[gnu::always_inline]] finder(const char* text, std::size_t from) : text_(text), base_(from) { test_block(); }
+    [[gnu::always_inline]] finder(const char* text, std::size_t from, std::size_t /*end*/) : text_(text), base_(from)
+    {
+        test_block();
+    }
 
     [[gnu::always_inline]] found next()
     {
@@ -119,21 +130,21 @@ private:
     // The classes of the block at base_, each a mask with bit i for byte i.
     [[gnu::always_inline]] void test_block()
     {
-        bytes block[parts];
         bytes identifier[parts];
-        bytes key_start[parts];
-        bytes event[parts];
+        bytes candidate[parts];
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < parts; ++i) {
-            block[i] = load(text_ + base_ + i * part_size);
-            identifier[i] = is_identifier_char(block[i]);
-            key_start[i] = is_key_start(block[i]);
-            event[i] = is_event(block[i]);
+            const bytes block = load(text_ + base_ + i * part_size);
+            identifier[i] = is_identifier_char(block);
+            candidate[i] = is_key_start(block) | is_event(block);
         }
         const std::uint64_t identifiers = bits(identifier);
-        // A word begins where no identifier character stands before it.
-        words_ = bits(key_start) & identifiers & ~(identifiers << 1 | identifiers_ >> (block_size - 1));
+        const std::uint64_t candidates = bits(candidate);
+        // A word begins where no identifier character stands before it; an
+        // event is no identifier character.
+        words_ = candidates & identifiers & ~(identifiers << 1 | identifiers_ >> (block_size - 1));
         identifiers_ = identifiers;
-        places_ = words_ | bits(event);
+        places_ = words_ | (candidates & ~identifiers);
     }
 
     const char* text_;
@@ -148,7 +159,7 @@ private:
 // the caller stops.
 class finder {
 public:
-    finder(const char* text, std::size_t from) : text_(text), at_(from) {}
+    finder(const char* text, std::size_t from, std::size_t /*end*/) : text_(text), at_(from) {}
 
     [[gnu::always_inline]] found next()
     {
@@ -162,7 +173,7 @@ public:
             }
             const std::size_t word = at_;
             while ((classes_of(text_[++at_]) & identifier_bit) != 0) {}
-            if ((classes & key_start) != 0)
+            if ((classes & key_start_bit) != 0)
                 return {word, at_ - word};
         }
     }

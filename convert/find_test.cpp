@@ -67,7 +67,7 @@ TEST(Find, GivesThePlacesOfAPlainLoop)
         for (std::size_t from = 0; from < vec::block_size && from < text.size(); ++from) {
             std::string padded = text;
             padded.append(vec::text_padding, '\0');
-            vec::finder places(padded.data(), from);
+            vec::finder places(padded.data(), from, text.size());
             std::vector<place> found;
             for (vec::found next = places.next(); next.at < text.size(); next = places.next())
                 found.push_back({next.at, std::min(next.word, longest_key + 1)});

@@ -109,20 +109,27 @@ inline constexpr std::size_t keyword_rows = std::size(keyword_table);
 inline constexpr std::size_t keyword_count = 2 * keyword_rows;  // the rows, then each in upper case
 inline constexpr std::size_t longest_key = longest_key_of<keyword_table>;
 
-// The first letters of the keys, each once, with the case bit set as the
-// letters of a word are compared when case is folded.
-struct letters {
-    unsigned char letter[keyword_rows];
+// The first letters of the keys in runs of consecutive ones, in order, with
+// the case bit set as the letters of a word are compared when case is
+// folded.
+struct letter_runs {
+    unsigned char first[keyword_rows];
+    unsigned char last[keyword_rows];
     std::size_t count;
 };
-inline constexpr letters key_letters = [] {
-    letters first{};
-    for (const keyword_row& row : keyword_table) {
-        const unsigned char letter = with_case_bit(static_cast<unsigned char>(row.key[0]));
-        if (std::find(first.letter, first.letter + first.count, letter) == first.letter + first.count)
-            first.letter[first.count++] = letter;
+inline constexpr letter_runs key_letters = [] {
+    bool begins_key[256]{};
+    for (const keyword_row& row : keyword_table)
+        begins_key[with_case_bit(static_cast<unsigned char>(row.key[0]))] = true;
+    letter_runs runs{};
+    for (unsigned letter = 0; letter < 256; ++letter) {
+        if (!begins_key[letter])
+            continue;
+        if (runs.count == 0 || runs.last[runs.count - 1] + 1U != letter)
+            runs.first[runs.count++] = static_cast<unsigned char>(letter);
+        runs.last[runs.count - 1] = static_cast<unsigned char>(letter);
     }
-    return first;
+    return runs;
 }();
 // Whether a word that begins with the byte may be a key: only those are
 // looked up.
@@ -130,9 +137,12 @@ template <class Bytes>
 [[gnu::always_inline]] constexpr auto is_key_start(Bytes byte)
 {
     const Bytes c = with_case_bit(seven_bits(byte));
-    return [c]<std::size_t... Letters>(std::index_sequence<Letters...> /*letters*/)
+    return [c]<std::size_t... Runs>(std::index_sequence<Runs...> /*runs*/)
     {
-        return (is(c, key_letters.letter[Letters]) | ...);
+        return ((key_letters.first[Runs] == key_letters.last[Runs]
+                     ? is(c, key_letters.first[Runs])
+                     : in_range(c, key_letters.first[Runs], key_letters.last[Runs])) |
+                ...);
     }
     (std::make_index_sequence<key_letters.count>());
 }

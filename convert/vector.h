@@ -110,11 +110,7 @@ inline constexpr splat_table splats = [] {
 #else
 [[gnu::always_inline]] inline part each(unsigned char byte)
 {
-    part all = part{} + byte;
-#if defined(__aarch64__)
-    __asm__("" : "+w"(all));
-#endif
-    return all;
+    return part{} + byte;
 }
 #endif
 

@@ -89,7 +89,7 @@ walk_end walk_lines(const line_source& source, char* out)
     };
     const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
 
-    finder places(text, in.begin);
+    finder places(text, in.begin, in.end);
     for (;;) {
         const found place = places.next();
         const std::size_t at = place.at;
@@ -136,7 +136,7 @@ walk_end walk_lines(const line_source& source, char* out)
             if (found == nullptr)
                 continue;
             write_to(at);
-            std::memcpy(out, found->replacement, found->length);
+            copy(out, found->replacement, found->length);
             out += found->length;
             copied = at + found->length;
             words_from = words_from < copied ? copied : words_from;
