@@ -20,8 +20,8 @@ struct place {
     bool operator==(const place&) const = default;
 };
 
-// What the find gives for a byte that is no word's start: with a vector
-// unit every byte of is_event, without one those that a rule acts on.
+// What the find gives for a byte that is no identifier character: with a
+// vector unit every byte of is_event, without one those that a rule acts on.
 bool gives(unsigned char byte)
 {
 #ifdef QCONV_NO_VECTOR_UNIT
@@ -44,7 +44,7 @@ std::vector<place> plain_loop(const std::string& text, std::size_t from)
             while (end < text.size() && identifier(end))
                 ++end;
             found.push_back({at, std::min(end - at, longest_key + 1)});
-        } else if (gives(byte)) {
+        } else if (!identifier(at) && gives(byte)) {
             found.push_back({at, 0});
         }
     }
