@@ -21,13 +21,14 @@ struct place {
 };
 
 // What the find gives for a byte that is no identifier character: with a
-// vector unit every byte of is_event, without one those that a rule acts on.
+// vector unit every byte of is_event and of is_key_start, without one those
+// that a rule acts on.
 bool gives(unsigned char byte)
 {
 #ifdef QCONV_NO_VECTOR_UNIT
     return (byte_classes.of[byte] & event_bits) != 0;
 #else
-    return is_event(byte);
+    return is_event(byte) || is_key_start(byte);
 #endif
 }
 
