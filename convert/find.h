@@ -80,13 +80,6 @@ inline namespace QCONV_VECTOR_UNIT {
     return byte_classes.of[static_cast<unsigned char>(byte)];
 }
 
-// A place where a rule may act: a word of `word` characters that may be a
-// key (its length is told up to longest_key + 1), or an event's byte.
-struct found {
-    std::size_t at;
-    std::size_t word;  // 0 for an event
-};
-
 // The length of the word from text[0], counted from `counted` on, up to one
 // more than the longest key.
 [[gnu::always_inline]] inline std::size_t word_length(const char* text, std::size_t counted)
@@ -97,91 +90,68 @@ struct found {
 }
 
 #ifndef QCONV_NO_VECTOR_UNIT
-// The places of text from `from` on, a line's start, in the order of the
-// text. The text is followed by a NUL, an event at which the caller stops,
-// and text_padding bytes in all.
-class finder {
-public:
-    [[gnu::always_inline]] finder(const char* text, std::size_t from, std::size_t /*end*/) : text_(text), base_(from)
-    {
-        test_block();
-    }
-
-    [[gnu::always_inline]] found next()
-    {
-        while (places_ == 0) {
-            base_ += block_size;
-            test_block();
-        }
-        const auto bit = static_cast<std::size_t>(__builtin_ctzll(places_));
-        places_ &= places_ - 1;
-        if (((words_ >> bit) & 1) == 0)
-            return {base_ + bit, 0};
-        // The identifier characters from the word's start on, as far as the
-        // block goes; a word that reaches its end goes on in the next.
-        const std::uint64_t rest = ~(identifiers_ >> bit);
-        const std::size_t length = rest == 0 ? block_size : static_cast<std::size_t>(__builtin_ctzll(rest));
-        if (bit + length < block_size)
-            return {base_ + bit, length};
-        return {base_ + bit, word_length(text_ + base_ + bit, length)};
-    }
-
-private:
-    // The classes of the block at base_, each a mask with bit i for byte i.
-    [[gnu::always_inline]] void test_block()
-    {
+// Hands each place where a rule may act, from `from` (a line's start) on, to
+// act(at, word) in the order of the text, until act gives false: a word
+// that may be a key, of `word` characters (told up to one more than the
+// longest key), or an event's byte (word 0). The text is followed by a NUL,
+// an event at which act stops, and text_padding bytes in all. Each block is
+// tested at once, as the walk comes to it; what it finds beyond is_event is
+// a byte of is_key_start that is no identifier character.
+template <class Act>
+[[gnu::always_inline]] inline void for_each_place(const char* text, std::size_t from, Act act)
+{
+    std::uint64_t before = 0;
+    for (std::size_t base = from;; base += block_size) {
         bytes identifier[parts];
         bytes candidate[parts];
 #pragma GCC unroll 4
         for (std::size_t i = 0; i < parts; ++i) {
-            const bytes block = load(text_ + base_ + i * part_size);
+            const bytes block = load(text + base + i * part_size);
             identifier[i] = is_identifier_char(block);
             candidate[i] = is_key_start(block) | is_event(block);
         }
         const std::uint64_t identifiers = bits(identifier);
         const std::uint64_t candidates = bits(candidate);
-        // A word begins where no identifier character stands before it; an
-        // event is no identifier character.
-        words_ = candidates & identifiers & ~(identifiers << 1 | identifiers_ >> (block_size - 1));
-        identifiers_ = identifiers;
-        places_ = words_ | (candidates & ~identifiers);
-    }
-
-    const char* text_;
-    std::size_t base_;
-    std::uint64_t identifiers_ = 0;  // those of the block at base_; no word goes on from before `from`
-    std::uint64_t words_ = 0;        // where a word that may be a key begins
-    std::uint64_t places_ = 0;       // those words and the events, less those handed out
-};
-#else
-// The places of text from `from` on, a line's start, in the order of the
-// text, a byte at a time. The text is followed by a NUL, an event at which
-// the caller stops.
-class finder {
-public:
-    finder(const char* text, std::size_t from, std::size_t /*end*/) : text_(text), at_(from) {}
-
-    [[gnu::always_inline]] found next()
-    {
-        for (;;) {
-            const unsigned char classes = classes_of(text_[at_]);
-            if ((classes & event_bits) != 0)
-                return {at_++, 0};
-            if ((classes & identifier_bit) == 0) {
-                ++at_;
-                continue;
+        const std::uint64_t words = candidates & identifiers & ~(identifiers << 1 | before >> (block_size - 1));
+        before = identifiers;
+        for (std::uint64_t places = words | (candidates & ~identifiers); places != 0; places &= places - 1) {
+            const auto bit = static_cast<std::size_t>(__builtin_ctzll(places));
+            std::size_t length = 0;
+            if (((words >> bit) & 1) != 0) {
+                const std::uint64_t rest = ~(identifiers >> bit);
+                length = rest == 0 ? block_size : static_cast<std::size_t>(__builtin_ctzll(rest));
+                if (bit + length == block_size)
+                    length = word_length(text + base + bit, length);
             }
-            const std::size_t word = at_;
-            while ((classes_of(text_[++at_]) & identifier_bit) != 0) {}
-            if ((classes & key_start_bit) != 0)
-                return {word, at_ - word};
+            if (!act(base + bit, length))
+                return;
         }
     }
-
-private:
-    const char* text_;
-    std::size_t at_;
-};
+}
+#else
+// The same places a byte at a time, through the table of the classes.
+template <class Act>
+inline void for_each_place(const char* text, std::size_t from, Act act)
+{
+    for (std::size_t at = from;;) {
+        while (classes_of(text[at]) == 0)
+            ++at;  // a byte of no class: most between words
+        const std::size_t place = at;
+        const unsigned char classes = classes_of(text[at++]);
+        std::size_t word = 0;
+        if ((classes & event_bits) == 0) {
+            if ((classes & identifier_bit) == 0)
+                continue;
+            while ((classes_of(text[at]) & identifier_bit) != 0)
+                ++at;
+            if ((classes & key_start_bit) == 0)
+                continue;
+            word = at - place;
+        }
+        if (!act(place, word))
+            return;
+    }
+}
 #endif
 
 }  // namespace QCONV_VECTOR_UNIT

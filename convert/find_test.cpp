@@ -68,10 +68,12 @@ TEST(Find, GivesThePlacesOfAPlainLoop)
         for (std::size_t from = 0; from < vec::block_size && from < text.size(); ++from) {
             std::string padded = text;
             padded.append(vec::text_padding, '\0');
-            vec::finder places(padded.data(), from, text.size());
             std::vector<place> found;
-            for (vec::found next = places.next(); next.at < text.size(); next = places.next())
-                found.push_back({next.at, std::min(next.word, longest_key + 1)});
+            vec::for_each_place(padded.data(), from, [&](std::size_t at, std::size_t word) {
+                if (at < text.size())
+                    found.push_back({at, std::min(word, longest_key + 1)});
+                return at < text.size();
+            });
             EXPECT_TRUE(found == plain_loop(text, from)) << "round " << round << ", from " << from;
         }
     }

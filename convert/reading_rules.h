@@ -41,8 +41,8 @@ struct plain_line_stop {
     kind what;
     std::size_t next;
 };
-[[gnu::always_inline]] inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at, std::size_t end,
-                                          bool input_ended)
+[[gnu::always_inline]] inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at,
+                                                                 std::size_t end, bool input_ended)
 {
     using kind = plain_line_stop::kind;
     const auto byte = static_cast<unsigned char>(text[at]);

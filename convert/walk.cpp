@@ -82,97 +82,21 @@ walk_end walk_lines(const line_source& source, char* out)
     bool directives_open = true;    // the line holds no directive_stop so far
     char* ranges = nullptr;         // where the range rule began in the output
     char* quote = nullptr;          // where the quote that opened a constant in this line is written
+    walk_end result{};
+
     const auto write_to = [&](std::size_t at) {
         copy(out, text + copied, at - copied);
         out += at - copied;
         copied = at;
     };
-    const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
-
-    finder places(text, in.begin, in.end);
-    for (;;) {
-        const found place = places.next();
-        const std::size_t at = place.at;
-        if (place.word != 0) {
-            const keyword* found = at >= words_from ? find_keyword(text + at, place.word, keywords) : nullptr;
-            if (found == nullptr)
-                continue;
-            write_to(at);
-            copy(out, found->replacement, found->written);
-            out += found->written;
-            copied = at + place.word;
-            if (found->rewrites_ranges && ranges == nullptr)
-                ranges = out;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(text[at]);
-        // Most lines end at their LF with nothing for a rule to finish.
-        if (byte == line_feed && at - line <= in.longest && ranges == nullptr) [[likely]] {
-            write_to(at);
-            std::memcpy(out, end_of_line, sizeof end_of_line);
-            out += sizeof end_of_line;
-            copied = line = at + 1;
-            line_out = out;
-            words_from = 0;
-            directives_open = true;
-            quote = nullptr;
-            continue;
-        }
-        if (is_constant_quote(byte)) {
-            char* const written_at = out + (at - copied);
-            if (quote != nullptr && closes_constant(quote, written_at)) {
-                write_to(at);
-                write_constant(quote);
-                copied = at + 1;
-                quote = nullptr;
-                continue;
-            }
-            const char before = copied < at ? text[at - 1] : out != line_out ? out[-1] : '\0';
-            quote = opens_constant(before) ? written_at : nullptr;
-            continue;
-        }
-        if (is_directive_start(byte)) {
-            const directive* found = directives_open ? find_directive(text + at, in.mode, of_line) : nullptr;
-            if (found == nullptr)
-                continue;
-            write_to(at);
-            copy(out, found->replacement, found->length);
-            out += found->length;
-            copied = at + found->length;
-            words_from = words_from < copied ? copied : words_from;
-            continue;
-        }
-        if (!stops_text(byte)) {
-            if (!ends_code(byte))
-                continue;  // a byte that the find gives with the rare ones
-            directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
-            if (words_from != past_code && ranges != nullptr) {
-                write_to(at);
-                rewrite_ranges(ranges, out);
-                ranges = nullptr;
-            }
-            words_from = past_code;
-            continue;
-        }
-        // A line's end, or the NUL after the text.
-        if (at < line)
-            continue;  // the LF of a CR LF
-        if (at - line > in.longest)
-            return {reason::reading_rules, line, line_out};
-        std::size_t next = at;
-        if (at >= in.end) {
-            if (!in.input_ended || line == in.end)
-                return {reason::text_ended, line, line_out};
-        } else {
-            using kind = plain_line_stop::kind;
-            const plain_line_stop stop = stop_of_plain_line(text, line, at, in.end, in.input_ended);
-            if (stop.what != kind::line_ended)
-                return {stop.what == kind::input_end   ? reason::input_ended
-                        : stop.what == kind::more_text ? reason::text_ended
-                                                       : reason::reading_rules,
-                        line, line_out};
-            next = stop.next;
-        }
+    const auto replace = [&](std::size_t at, std::size_t length, const char* replacement, std::size_t written) {
+        write_to(at);
+        copy(out, replacement, written);
+        out += written;
+        copied = at + length;
+    };
+    // The line ends at `at`; the next begins at next.
+    const auto end_line = [&](std::size_t at, std::size_t next) {
         write_to(at);
         if (ranges != nullptr)
             rewrite_ranges(ranges, out);
@@ -184,9 +108,87 @@ walk_end walk_lines(const line_source& source, char* out)
         directives_open = true;
         ranges = nullptr;
         quote = nullptr;
+    };
+    // Ends the walk; the line under way is written again from its start.
+    const auto stop = [&](reason why, std::size_t at, char* end) {
+        result = {why, at, end};
+        return false;
+    };
+    const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
+
+    for_each_place(text, in.begin, [&](std::size_t at, std::size_t word) {
+        if (word != 0) {
+            const keyword* found = at >= words_from ? find_keyword(text + at, word, keywords) : nullptr;
+            if (found != nullptr) {
+                replace(at, word, found->replacement, found->written);
+                if (found->rewrites_ranges && ranges == nullptr)
+                    ranges = out;
+            }
+            return true;
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        // Most lines end at their LF with nothing for a rule to finish.
+        if (byte == line_feed && at - line <= in.longest && ranges == nullptr) [[likely]] {
+            end_line(at, at + 1);
+            return true;
+        }
+        if (is_constant_quote(byte)) {
+            char* const written_at = out + (at - copied);
+            if (quote != nullptr && closes_constant(quote, written_at)) {
+                write_to(at);
+                write_constant(quote);
+                copied = at + 1;
+                quote = nullptr;
+            } else {
+                const char before = copied < at ? text[at - 1] : out != line_out ? out[-1] : '\0';
+                quote = opens_constant(before) ? written_at : nullptr;
+            }
+            return true;
+        }
+        if (is_directive_start(byte)) {
+            if (const directive* found = directives_open ? find_directive(text + at, in.mode, of_line) : nullptr) {
+                replace(at, found->length, found->replacement, found->length);
+                words_from = words_from < copied ? copied : words_from;
+            }
+            return true;
+        }
+        if (!stops_text(byte)) {
+            if (!ends_code(byte))
+                return true;  // a byte that the find gives with the rare ones
+            directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
+            if (words_from != past_code && ranges != nullptr) {
+                write_to(at);
+                rewrite_ranges(ranges, out);
+                ranges = nullptr;
+            }
+            words_from = past_code;
+            return true;
+        }
+        // A line's end, or the NUL after the text.
+        if (at < line)
+            return true;  // the LF of a CR LF
+        if (at - line > in.longest)
+            return stop(reason::reading_rules, line, line_out);
+        std::size_t next = at;
+        if (at >= in.end) {
+            if (!in.input_ended || line == in.end)
+                return stop(reason::text_ended, line, line_out);
+        } else {
+            using kind = plain_line_stop::kind;
+            const plain_line_stop ended = stop_of_plain_line(text, line, at, in.end, in.input_ended);
+            if (ended.what != kind::line_ended)
+                return stop(ended.what == kind::input_end   ? reason::input_ended
+                            : ended.what == kind::more_text ? reason::text_ended
+                                                            : reason::reading_rules,
+                            line, line_out);
+            next = ended.next;
+        }
+        end_line(at, next);
         if (at >= in.end)
-            return {reason::text_ended, in.end, out};  // the last line, which the input's end ended
-    }
+            return stop(reason::text_ended, in.end, out);  // the last line, which the input's end ended
+        return true;
+    });
+    return result;
 }
 
 }  // namespace QCONV_VECTOR_UNIT
