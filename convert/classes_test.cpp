@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -17,21 +18,21 @@ namespace {
 
 TEST(ByteClasses, TheBuildTestsBlocksWithItsProcessorsVectorUnit)
 {
-    // Told from the compiler's own definitions, not from vector.h's choice,
-    // so that a wrong guard there, which falls back to a byte at a time
-    // silently, fails here.
-    const std::string unit = vec::unit_name;
+    // The unit told from the compiler's own definitions, not from vector.h's
+    // choice, so that a wrong guard there, which falls back to a byte at a
+    // time silently, does not build here or fails.
 #if defined(QCONV_PORTABLE)
-    EXPECT_EQ(unit, "portable");
+    namespace unit = vec::portable;
 #elif defined(__x86_64__) || defined(_M_X64)
-    EXPECT_EQ(unit, "sse2");  // the baseline, which every x86-64 processor runs
+    namespace unit = vec::sse2;  // the baseline, which every x86-64 processor runs
 #elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    EXPECT_EQ(unit, "neon");
+    namespace unit = vec::neon;
 #elif defined(__wasm_simd128__)
-    EXPECT_EQ(unit, "simd128");
+    namespace unit = vec::simd128;
 #else
-    EXPECT_EQ(unit, "portable");
+    namespace unit = vec::portable;
 #endif
+    EXPECT_EQ(&vec::copy, &unit::copy);
 }
 
 #ifndef QCONV_NO_VECTOR_UNIT

@@ -75,8 +75,6 @@ void converter::hand_on()
 
 void converter::convert_input(bool input_ended)
 {
-    constexpr std::size_t smallest_window = 4096;
-    bool whole_window = false;
     while (!ended_) {
         if (in_piece_) {
             std::size_t taken = 0;
@@ -95,40 +93,23 @@ void converter::convert_input(bool input_ended)
             return;
         if (used_ >= chunk_size)
             hand_on();
-        // A window of the text at a time, whose output has room: as much as
-        // fills the output's chunk, so that little is left to move when it is
-        // handed on; a whole window where a line is longer. A NUL hides what
-        // comes after it from the walk.
-        const std::size_t window = whole_window ? walk_window : std::max(chunk_size - used_, smallest_window);
-        const std::size_t end = std::min(end_, begin_ + window);
-        const char hidden = input_[end];
-        input_[end] = '\0';
         char* const out = output_ + used_;
-        const walk_end done = walk_lines({input_, begin_, end, input_ended && end == end_, piece_size - 1, mode_}, out);
-        input_[end] = hidden;
+        const walk_end done =
+            walk_lines({input_, begin_, end_, input_ended, piece_size - 1, mode_, chunk_size - used_}, out);
         if (done.out != out)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(done.out - output_);
         begin_ = done.at;
-        whole_window = false;
-        switch (done.why) {
-        case walk_end::reason::text_ended:
-            if (end != end_) {
-                whole_window = done.at == end - window;  // the window held no line end
-                break;
-            }
+        if (done.why == walk_end::reason::text_ended) {
             // The line left unfinished holds no stop but for a CR at its end,
             // which waits for the byte after it.
             stop_free_to_ = end_ > begin_ ? end_ - 1 : begin_;
             return;
-        case walk_end::reason::reading_rules:
-            pieces_.start();
-            in_piece_ = true;
-            break;
-        case walk_end::reason::input_ended:
-            ended_ = true;
-            break;
         }
+        in_piece_ = done.why == walk_end::reason::reading_rules;
+        ended_ = done.why == walk_end::reason::input_ended;
+        if (in_piece_)
+            pieces_.start();
     }
 }
 
@@ -155,10 +136,11 @@ void converter::convert_piece()
     if (used_ >= chunk_size)
         hand_on();
     const std::size_t length = pieces_.length();
-    const walk_end done = walk_lines({pieces_.text(), 0, length + 1, true, piece_size, mode_}, output_ + used_);
+    const walk_end done =
+        walk_lines({pieces_.text(), 0, length + 1, true, piece_size, mode_, chunk_size - used_}, output_ + used_);
     // A walk that stopped short of the piece's end would drop the rest of
     // it: better no output than a wrong one.
-    if (done.why != walk_end::reason::text_ended || done.at != length + 1)
+    if (done.at != length + 1)
         std::abort();
     used_ = static_cast<std::size_t>(done.out - output_);
     line_open_ = !pieces_.ends_line();

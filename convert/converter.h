@@ -62,8 +62,8 @@ private:
     std::size_t used_ = 0;          // output_ bytes not yet handed to the sink
 
     // What is left of earlier chunks, the next chunk, and the NUL bytes that
-    // the walk reads past them; the output not yet handed on, and a walk's.
+    // the walk reads past them; the output not yet handed on, and a line.
     alignas(64) char input_[input_size]{};
     piece_reader pieces_;
-    alignas(64) char output_[chunk_size + converted_room(walk_window)]{};
+    alignas(64) char output_[chunk_size + line_room(input_size)]{};
 };

@@ -2,7 +2,6 @@
 // are found as plain substrings of the line, and how one is looked up.
 #pragma once
 
-#include "keywords.h"
 #include "lexical.h"
 #include "table_checks.h"
 #include "vector.h"
@@ -30,11 +29,10 @@ inline constexpr directive_row directive_table[] = {
 };
 // clang-format on
 
-// Directives are looked for before the line's first directive_stop.
+// Directives are looked for before the line's first directive_stop, where
+// a key may begin: the character with which every key begins, by the seven
+// bits.
 inline constexpr char directive_stop = ';';
-
-// Where a key may begin: the character with which every key begins, by the
-// seven bits.
 inline constexpr char directive_start = directive_table[0].key[0];
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto is_directive_start(Bytes byte)
@@ -44,46 +42,43 @@ template <class Bytes>
 
 // ---- What the table may hold, row by row ----------------------------------
 
-template <auto Key, std::size_t Row>
-struct directive_row_check {
-    static constexpr std::string_view key = directive_table[Row].key;
-    static constexpr std::string_view replacement = directive_table[Row].replacement;
-    static_assert(is_lower_case(key), "directive_table: a key is written in lower case; its upper-case row is derived");
-    static_assert(key.size() == replacement.size(),
-                  "directive_table: a replacement has the length of its key: whether a character of the line "
-                  "follows a key is said of the line as it was read");
-    static_assert(key.size() <= longest_text, "directive_table: a key has at most 32 characters");
-    static_assert(is_printable(key) && is_printable(replacement),
-                  "directive_table: keys and replacements hold printable characters only, none of a line's end");
-    static_assert(key[0] == directive_start && !holds(key.substr(1), directive_start) &&
-                      !holds(replacement, directive_start),
-                  "directive_table: every key begins with the same character, which no key holds past its first "
-                  "and no replacement holds, so that no match overlaps another or comes about anew");
-    static_assert(!holds(replacement, directive_stop),
-                  "directive_table: a replacement holds no \";\", where directives stop");
-    static constexpr bool passed = true;
-};
-static_assert(all_rows_hold<directive_row_check, directive_table>(), "directive_table: a row breaks a check above");
+static_assert(row_breaking<directive_table,
+                           [](const directive_row& row) {
+                               const std::string_view key = row.key;
+                               const std::string_view replacement = row.replacement;
+                               return is_lower_case(key) && key.size() <= longest_text && is_printable(key) &&
+                                      is_printable(replacement) && replacement.size() == key.size();
+                           }> == std::size(directive_table),
+              "directive_table: a key is in lower case (its upper-case row is derived), of at most 32 printable "
+              "characters, and its replacement as long: whether a character of the line follows a key is said "
+              "of the line as it was read");
+static_assert(row_breaking<directive_table,
+                           [](const directive_row& row) {
+                               const std::string_view key = row.key;
+                               const std::string_view replacement = row.replacement;
+                               return key[0] == directive_start && !holds(key.substr(1), directive_start) &&
+                                      !holds(replacement, directive_start) && !holds(replacement, directive_stop);
+                           }> == std::size(directive_table),
+              "directive_table: every key begins with the same character, which no key holds past its first and "
+              "no replacement holds, so that no match overlaps another or comes about anew; and no replacement "
+              "holds the ';' where directives stop");
 
 // ---- What follows from the table --------------------------------------------
 
+// The pairs as the rule compares and writes them: the rows, then each in
+// upper case.
 inline constexpr std::size_t directive_rows = std::size(directive_table);
-inline constexpr std::size_t directive_count = 2 * directive_rows;  // the rows, then each in upper case
-inline constexpr std::size_t longest_directive = longest_key_of<directive_table>;
-
-// A pair as the rule compares and writes it, in one of its cases; the
-// replacement is written in one go of longest_text bytes.
 struct directive {
-    char key[longest_directive];
-    char replacement[longest_text];
+    char key[longest_text];
+    char replacement[longest_text];  // written in one go
     std::size_t length;
 };
 struct directive_pairs {
-    directive pair[directive_count];
+    directive pair[2 * directive_rows];
 };
 inline constexpr directive_pairs directives = [] {
     directive_pairs pairs{};
-    for (std::size_t pair = 0; pair < directive_count; ++pair) {
+    for (std::size_t pair = 0; pair < 2 * directive_rows; ++pair) {
         const directive_row& row = directive_table[pair % directive_rows];
         directive& made = pairs.pair[pair];
         made.length = std::string_view(row.key).size();
@@ -103,16 +98,16 @@ inline namespace QCONV_VECTOR_UNIT {
 // The first pair whose key stands at text with a byte of its line after
 // it, or null; of_line tells of a byte whether it is of the line.
 template <class Of_line>
-[[gnu::always_inline]] inline const directive* find_directive(const char* text, case_mode mode, Of_line of_line)
+[[gnu::noinline]] inline const directive* find_directive(const char* text, case_mode mode, Of_line of_line)
 {
     for (const directive& pair : directives.pair) {
-        bool same = true;
+        bool same = of_line(static_cast<unsigned char>(text[pair.length]));
         for (std::size_t i = 0; i < pair.length && same; ++i) {
             const auto byte = static_cast<unsigned char>(text[i]);
             const auto key = static_cast<unsigned char>(pair.key[i]);
             same = mode == case_mode::exact ? byte == key : fold(::seven_bits(byte)) == fold(key);
         }
-        if (same && of_line(static_cast<unsigned char>(text[pair.length])))
+        if (same)
             return &pair;
     }
     return nullptr;

@@ -27,17 +27,8 @@ template <class Bytes>
     return in_range(byte, 0x80, 0x1F) | is(byte, comment_start) | is_directive_start(byte) | is_constant_quote(byte);
 }
 
-// The classes of each byte, for a byte tested alone: the byte classes'
-// answers, read from a table.
-enum class_bit : unsigned char {
-    identifier_bit = 1,
-    key_start_bit = 2,
-    stop_bit = 4,
-    code_end_bit = 8,
-    directive_bit = 16,
-    quote_bit = 32,
-    event_bits = stop_bit | code_end_bit | directive_bit | quote_bit,
-};
+// The classes of each byte for a byte tested alone, read from a table.
+enum class_bit : unsigned char { identifier_bit = 1, key_start_bit = 2, stop_bit = 4, event_bit = 8 };
 struct class_table {
     unsigned char of[256];
 };
@@ -45,32 +36,23 @@ inline constexpr class_table byte_classes = [] {
     class_table classes{};
     for (unsigned value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
-        const auto bit_if = [](auto holds, class_bit bit) { return holds ? bit : 0; };
-        classes.of[value] = static_cast<unsigned char>(
-            bit_if(is_identifier_char(byte), identifier_bit) | bit_if(is_key_start(byte), key_start_bit) |
-            bit_if(stops_text(byte), stop_bit) | bit_if(ends_code(byte), code_end_bit) |
-            bit_if(is_directive_start(byte), directive_bit) | bit_if(is_constant_quote(byte), quote_bit));
+        const bool event = stops_text(byte) || ends_code(byte) || is_directive_start(byte) || is_constant_quote(byte);
+        classes.of[value] = static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
+                                                       (is_key_start(byte) ? key_start_bit : 0) |
+                                                       (stops_text(byte) ? stop_bit : 0) | (event ? event_bit : 0));
     }
     return classes;
 }();
-
 static_assert(
     [] {
         for (unsigned value = 0; value < 256; ++value)
-            if ((byte_classes.of[value] & event_bits) != 0 && !is_event(static_cast<unsigned char>(value)))
+            if ((byte_classes.of[value] & event_bit) != 0 &&
+                ((byte_classes.of[value] & identifier_bit) != 0 || !is_event(static_cast<unsigned char>(value))))
                 return false;
         return true;
     }(),
-    "is_event: holds every byte of the classes that a rule acts on (stops_text, ends_code, is_directive_start, "
-    "is_constant_quote), so that the find passes none of them");
-static_assert(
-    [] {
-        for (unsigned value = 0; value < 256; ++value)
-            if ((byte_classes.of[value] & event_bits) != 0 && (byte_classes.of[value] & identifier_bit) != 0)
-                return false;
-        return true;
-    }(),
-    "byte classes: no byte that a rule acts on is an identifier character, so that the find tells events from words");
+    "is_event: holds every byte that a rule acts on (stops_text, ends_code, is_directive_start, is_constant_quote), "
+    "none of them an identifier character, so that the find passes none and tells them from words");
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
@@ -91,17 +73,18 @@ inline namespace QCONV_VECTOR_UNIT {
 
 #ifndef QCONV_NO_VECTOR_UNIT
 // Hands each place where a rule may act, from `from` (a line's start) on, to
-// act(at, word) in the order of the text, until act gives false: a word
+// act(at, word) in the order of the text, until act or go_on, asked at
+// least once a block, gives false: a word
 // that may be a key, of `word` characters (told up to one more than the
 // longest key), or an event's byte (word 0). The text is followed by a NUL,
 // an event at which act stops, and text_padding bytes in all. Each block is
 // tested at once, as the walk comes to it; what it finds beyond is_event is
 // a byte of is_key_start that is no identifier character.
-template <class Act>
-[[gnu::always_inline]] inline void for_each_place(const char* text, std::size_t from, Act act)
+template <class Act, class Go_on>
+[[gnu::always_inline]] inline void for_each_place(const char* text, std::size_t from, Act act, Go_on go_on)
 {
     std::uint64_t before = 0;
-    for (std::size_t base = from;; base += block_size) {
+    for (std::size_t base = from; go_on(); base += block_size) {
         bytes identifier[parts];
         bytes candidate[parts];
 #pragma GCC unroll 4
@@ -130,8 +113,8 @@ template <class Act>
 }
 #else
 // The same places a byte at a time, through the table of the classes.
-template <class Act>
-inline void for_each_place(const char* text, std::size_t from, Act act)
+template <class Act, class Go_on>
+inline void for_each_place(const char* text, std::size_t from, Act act, Go_on go_on)
 {
     for (std::size_t at = from;;) {
         while (classes_of(text[at]) == 0)
@@ -139,7 +122,7 @@ inline void for_each_place(const char* text, std::size_t from, Act act)
         const std::size_t place = at;
         const unsigned char classes = classes_of(text[at++]);
         std::size_t word = 0;
-        if ((classes & event_bits) == 0) {
+        if ((classes & event_bit) == 0) {
             if ((classes & identifier_bit) == 0)
                 continue;
             while ((classes_of(text[at]) & identifier_bit) != 0)
@@ -148,7 +131,7 @@ inline void for_each_place(const char* text, std::size_t from, Act act)
                 continue;
             word = at - place;
         }
-        if (!act(place, word))
+        if (!act(place, word) || !go_on())
             return;
     }
 }

@@ -26,7 +26,7 @@ struct place {
 bool gives(unsigned char byte)
 {
 #ifdef QCONV_NO_VECTOR_UNIT
-    return (byte_classes.of[byte] & event_bits) != 0;
+    return (byte_classes.of[byte] & event_bit) != 0;
 #else
     return is_event(byte) || is_key_start(byte);
 #endif
@@ -69,11 +69,14 @@ TEST(Find, GivesThePlacesOfAPlainLoop)
             std::string padded = text;
             padded.append(vec::text_padding, '\0');
             std::vector<place> found;
-            vec::for_each_place(padded.data(), from, [&](std::size_t at, std::size_t word) {
-                if (at < text.size())
-                    found.push_back({at, std::min(word, longest_key + 1)});
-                return at < text.size();
-            });
+            vec::for_each_place(
+                padded.data(), from,
+                [&](std::size_t at, std::size_t word) {
+                    if (at < text.size())
+                        found.push_back({at, std::min(word, longest_key + 1)});
+                    return at < text.size();
+                },
+                [] { return true; });
             EXPECT_TRUE(found == plain_loop(text, from)) << "round " << round << ", from " << from;
         }
     }

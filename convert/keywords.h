@@ -1,7 +1,7 @@
 // The keyword rule: the words of the source dialect that the target spells
-// otherwise, the classes of bytes that make a word and end the code part
-// where words are replaced, and how a word is looked up; and the range rule
-// of a __badram line.
+// otherwise, the bytes that make a word and end the code part where words
+// are replaced, and how a word is looked up; and the range rule of a
+// __badram line.
 #pragma once
 
 #include "lexical.h"
@@ -9,7 +9,6 @@
 #include "vector.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -55,15 +54,10 @@ inline constexpr char range_separator = ':';
 // on with it. The code part, where words are replaced, ends at the line's
 // first ";" or 0x80, by the seven bits.
 template <class Bytes>
-[[gnu::always_inline]] constexpr auto is_letter(Bytes byte)
-{
-    const Bytes c = seven_bits(byte);
-    return in_range(with_case_bit(c), 'a', 'z') | is(c, '_') | is(c, '$') | is(c, '.');
-}
-template <class Bytes>
 [[gnu::always_inline]] constexpr auto is_identifier_char(Bytes byte)
 {
-    return is_letter(byte) | in_range(seven_bits(byte), '0', '9');
+    const Bytes c = seven_bits(byte);
+    return in_range(with_case_bit(c), 'a', 'z') | in_range(c, '0', '9') | is(c, '_') | is(c, '$') | is(c, '.');
 }
 inline constexpr char comment_start = ';';
 template <class Bytes>
@@ -72,77 +66,84 @@ template <class Bytes>
     return is(seven_bits(byte), comment_start) | is(seven_bits(byte), 0);
 }
 
-// ---- What the table may hold, row by row ----------------------------------
-
-// A replacement is stored in one go of longest_text bytes.
-inline constexpr std::size_t longest_text = 32;
-
+// One word: a letter, then letters and digits, all seven-bit.
 constexpr bool is_identifier(std::string_view text)
 {
-    return !text.empty() && is_letter(static_cast<unsigned char>(text[0])) && std::ranges::all_of(text, [](char c) {
+    return !text.empty() && (text[0] < '0' || text[0] > '9') && std::ranges::all_of(text, [](char c) {
         return static_cast<unsigned char>(c) < 0x80 && is_identifier_char(static_cast<unsigned char>(c));
     });
 }
 
-template <auto Key, std::size_t Row>
-struct keyword_row_check {
-    static constexpr std::string_view key = keyword_table[Row].key;
-    static constexpr std::string_view replacement = keyword_table[Row].replacement;
-    static_assert(is_lower_case(key), "keyword_table: a key is written in lower case; its upper-case row is derived");
-    static_assert(is_identifier(key), "keyword_table: a key is one identifier, so that a word can be it: it begins "
-                                      "with a letter, '_', '$' or '.' and goes on with those and digits");
-    static_assert(key.size() <= longest_text && replacement.size() <= longest_text,
-                  "keyword_table: a key and a replacement have at most 32 characters each");
-    static_assert(is_printable(replacement), "keyword_table: a replacement holds printable characters only");
-    static_assert(!holds(replacement, range_dash),
-                  "keyword_table: a replacement holds no range dash '-': the range rule rewrites the code part as "
-                  "it is written out, replacements and all");
-    static_assert(!holds(replacement, comment_start),
-                  "keyword_table: a replacement holds no ';': the code part ends at the first one the line has");
-    static constexpr bool passed = true;
-};
-static_assert(all_rows_hold<keyword_row_check, keyword_table>(), "keyword_table: a row breaks a check above");
+// ---- What the table may hold, row by row ----------------------------------
+
+static_assert(row_breaking<keyword_table,
+                           [](const keyword_row& row) { return is_lower_case(row.key) && is_identifier(row.key); }> ==
+                  std::size(keyword_table),
+              "keyword_table: a key is one word in lower case, so that a word can be it: a letter, '_', '$' or "
+              "'.', then those and digits; its upper-case row is derived");
+static_assert(row_breaking<keyword_table,
+                           [](const keyword_row& row) {
+                               return std::string_view(row.key).size() <= longest_text &&
+                                      std::string_view(row.replacement).size() <= longest_text;
+                           }> == std::size(keyword_table),
+              "keyword_table: a key and a replacement have at most 32 characters each");
+static_assert(row_breaking<keyword_table,
+                           [](const keyword_row& row) {
+                               const std::string_view replacement = row.replacement;
+                               return is_printable(replacement) && !holds(replacement, range_dash) &&
+                                      !holds(replacement, comment_start);
+                           }> == std::size(keyword_table),
+              "keyword_table: a replacement holds printable characters only, and no range dash '-' and no ';': "
+              "the range rule and the end of the code part act on the line as it is written out");
 
 // ---- What follows from the table --------------------------------------------
 
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
-inline constexpr std::size_t keyword_count = 2 * keyword_rows;  // the rows, then each in upper case
 inline constexpr std::size_t longest_key = longest_key_of<keyword_table>;
 
-// The first letters of the keys in runs of consecutive ones, in order, with
-// the case bit set as the letters of a word are compared when case is
-// folded.
+// The first letters of the keys in runs of consecutive ones, in order, as
+// the letters of a word are compared when case is folded.
 struct letter_runs {
     unsigned char first[keyword_rows];
     unsigned char last[keyword_rows];
     std::size_t count;
 };
 inline constexpr letter_runs key_letters = [] {
-    bool begins_key[256]{};
+    bool begins_key[128]{};
     for (const keyword_row& row : keyword_table)
-        begins_key[with_case_bit(static_cast<unsigned char>(row.key[0]))] = true;
+        begins_key[fold(static_cast<unsigned char>(row.key[0]))] = true;
     letter_runs runs{};
-    for (unsigned letter = 0; letter < 256; ++letter) {
-        if (!begins_key[letter])
-            continue;
-        if (runs.count == 0 || runs.last[runs.count - 1] + 1U != letter)
+    for (unsigned letter = 0; letter < 128; ++letter) {
+        if (begins_key[letter] && (runs.count == 0 || runs.last[runs.count - 1] + 1U != letter))
             runs.first[runs.count++] = static_cast<unsigned char>(letter);
-        runs.last[runs.count - 1] = static_cast<unsigned char>(letter);
+        if (begins_key[letter])
+            runs.last[runs.count - 1] = static_cast<unsigned char>(letter);
     }
     return runs;
 }();
+// Whether a byte, as its seven bits c, is of a run of first letters: a
+// letter is compared with its case bit set, which folds it, and "_", "$"
+// and "." as they are.
+template <std::size_t Run, class Bytes>
+[[gnu::always_inline]] constexpr auto in_key_run(Bytes c, Bytes with_case)
+{
+    constexpr unsigned char first = key_letters.first[Run];
+    constexpr unsigned char last = key_letters.last[Run];
+    const Bytes compared = first >= 'a' ? with_case : c;
+    if constexpr (first == last)
+        return is(compared, first);
+    else
+        return in_range(compared, first, last);
+}
 // Whether a word that begins with the byte may be a key: only those are
 // looked up.
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto is_key_start(Bytes byte)
 {
-    const Bytes c = with_case_bit(seven_bits(byte));
+    const Bytes c = seven_bits(byte);
     return [c]<std::size_t... Runs>(std::index_sequence<Runs...> /*runs*/)
     {
-        return ((key_letters.first[Runs] == key_letters.last[Runs]
-                     ? is(c, key_letters.first[Runs])
-                     : in_range(c, key_letters.first[Runs], key_letters.last[Runs])) |
-                ...);
+        return (in_key_run<Runs>(c, with_case_bit(c)) | ...);
     }
     (std::make_index_sequence<key_letters.count>());
 }
@@ -181,7 +182,7 @@ struct keyword {
 // one always matches before left out: keywords[first[n], first[n + 1]) are
 // those of length n.
 struct keyword_index {
-    keyword keywords[keyword_count]{};
+    keyword keywords[2 * keyword_rows]{};
     std::size_t first[longest_text + 2]{};
     packed_chars case_bits = 0;  // those that folding sets: in every byte, or none
 };
@@ -193,7 +194,7 @@ constexpr keyword_index index_keywords(case_mode mode)
     std::size_t count = 0;
     for (std::size_t length = 0; length <= longest_text; ++length) {
         index.first[length] = count;
-        for (std::size_t pair = 0; pair < keyword_count; ++pair) {
+        for (std::size_t pair = 0; pair < 2 * keyword_rows; ++pair) {
             const keyword_row& row = keyword_table[pair % keyword_rows];
             const std::string_view key = row.key;
             if (key.size() != length)
@@ -220,19 +221,20 @@ constexpr keyword_index index_keywords(case_mode mode)
 inline constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
 inline constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
 
-// The most a line grows per byte: words of a key's length, one character
-// apart, each replaced by the longest replacement its length has.
+// The most that a replacement adds per byte of the line: words of a key's
+// length, one character apart, each replaced by the row's replacement.
 struct growth_rate {
     std::size_t added;
     std::size_t per_bytes;
 };
-inline constexpr growth_rate keyword_growth_rate = [] {
+inline constexpr growth_rate keyword_growth = [] {
     growth_rate fastest{0, 1};
     for (const keyword_row& row : keyword_table) {
-        const auto key = std::string_view(row.key).size();
-        const auto replacement = std::string_view(row.replacement).size();
-        if (replacement > key && (replacement - key) * fastest.per_bytes > fastest.added * (key + 1))
-            fastest = {replacement - key, key + 1};
+        const std::size_t key = std::string_view(row.key).size();
+        const std::size_t replacement = std::string_view(row.replacement).size();
+        const growth_rate rate{replacement > key ? replacement - key : 0, key + 1};
+        if (rate.added * fastest.per_bytes > fastest.added * rate.per_bytes)
+            fastest = rate;
     }
     return fastest;
 }();
@@ -242,17 +244,15 @@ inline constexpr growth_rate keyword_growth_rate = [] {
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// Eight bytes of text as one number, byte i at bits 8i to 8i + 7 on every
-// machine.
+// Eight bytes of text as one number, byte i at bits 8i to 8i + 7.
 [[gnu::always_inline]] inline packed_chars load_packed(const char* text)
 {
     packed_chars bytes = 0;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (std::endian::native == std::endian::little)
         std::memcpy(&bytes, text, sizeof bytes);
-    } else {
-        for (std::size_t i = 0; i < packed_size; ++i)
+    else
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
             bytes |= packed_chars{static_cast<unsigned char>(text[i])} << (8 * i);
-    }
     return bytes;
 }
 
@@ -277,7 +277,7 @@ inline namespace QCONV_VECTOR_UNIT {
 }
 
 // The range rule on the output [from, to): the code part after the keyword.
-inline void rewrite_ranges(char* from, const char* to)
+[[gnu::noinline]] inline void rewrite_ranges(char* from, const char* to)
 {
     for (; from < to; ++from)
         if (::seven_bits(static_cast<unsigned char>(*from)) == range_dash)

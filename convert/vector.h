@@ -4,9 +4,9 @@
 // operations that the byte classes are written with, and the bits of a
 // block of 64. Per instruction set only what the types cannot say: the bits
 // of a compare. Every other processor, and QCONV_PORTABLE, has no vector
-// unit here: the walk tests a byte at a time there. Each unit's code lives
-// in a namespace of its own, so that a file built for AVX2 and one built for
-// SSE2 share no definition; unit_name says which one a file was built with.
+// unit here: the find tests a byte at a time there. Each unit's code lives
+// in a namespace of its own, which names the unit, so that a file built for
+// AVX2 and one built for SSE2 share no definition.
 #pragma once
 
 #include <cstddef>
@@ -36,15 +36,8 @@
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// The unit this file was built with, as the namespace names it.
-#define QCONV_VECTOR_UNIT_TEXT(unit) #unit
-#define QCONV_VECTOR_UNIT_NAME(unit) QCONV_VECTOR_UNIT_TEXT(unit)
-inline constexpr const char* unit_name = QCONV_VECTOR_UNIT_NAME(QCONV_VECTOR_UNIT);
-#undef QCONV_VECTOR_UNIT_NAME
-#undef QCONV_VECTOR_UNIT_TEXT
-
-// Bytes tested at once, and the NUL bytes that follow a text: a block
-// read at its end stays inside them.
+// Bytes tested at once, and the NUL bytes that follow a text: a block read
+// at its end stays inside them.
 inline constexpr std::size_t block_size = 64;
 inline constexpr std::size_t text_padding = block_size;
 
@@ -71,26 +64,10 @@ using part = unsigned char __attribute__((vector_size(part_size)));
 // Clang lowers the alignment only there.
 typedef part part_in_text __attribute__((aligned(1), may_alias));  // NOLINT(modernize-use-using)
 
-// The bytes of a part, as the byte classes take them: a type of this
-// namespace, so that what a class makes of it is this unit's code.
-struct bytes {
-    part v;
-};
-
-[[gnu::always_inline]] inline bytes load(const char* from)
-{
-    return {*reinterpret_cast<const part_in_text*>(from)};
-}
-[[gnu::always_inline]] inline void store(char* to, bytes a)
-{
-    *reinterpret_cast<part_in_text*>(to) = a.v;
-}
-
 // A byte in every place. x86 reads it from a table through a pointer that
 // an empty asm hides, so that it is an operand in memory: built from an
-// immediate, GCC builds it anew in every block. NEON holds it in a
-// register, which an empty asm keeps it from building again.
-#if defined(__x86_64__) || defined(__i386__)
+// immediate, GCC builds it anew in every block.
+#if defined(__x86_64__)
 struct splat_table {
     alignas(64) unsigned char rows[256][part_size];
 };
@@ -114,31 +91,28 @@ inline constexpr splat_table splats = [] {
 }
 #endif
 
-// What the byte classes are written with; each has its twin for a byte
-// in lexical.h. A test gives 0xFF where it holds and 0 elsewhere.
-[[gnu::always_inline]] inline bytes operator|(bytes a, bytes b)
+// The bytes of a part, as the byte classes take them, and what the classes
+// are written with (lexical.h has the same for a byte); a test gives 0xFF
+// where it holds and 0 elsewhere. A type of this namespace, so that what a
+// class makes of it is this unit's code.
+struct bytes {
+    part v;
+    [[gnu::always_inline]] friend bytes operator|(bytes a, bytes b) { return {a.v | b.v}; }
+    [[gnu::always_inline]] friend bytes seven_bits(bytes a) { return {a.v & each(0x7F)}; }
+    [[gnu::always_inline]] friend bytes with_case_bit(bytes a) { return {a.v | each(0x20)}; }
+    [[gnu::always_inline]] friend bytes is(bytes a, unsigned char byte) { return {(part)(a.v == each(byte))}; }
+    [[gnu::always_inline]] friend bytes in_range(bytes a, unsigned char first, unsigned char last)
+    {
+        return {(part)((part)(a.v - each(first)) <= each(static_cast<unsigned char>(last - first)))};
+    }
+};
+[[gnu::always_inline]] inline bytes load(const char* from)
 {
-    return {a.v | b.v};
+    return {*reinterpret_cast<const part_in_text*>(from)};
 }
-[[gnu::always_inline]] inline bytes operator&(bytes a, bytes b)
+[[gnu::always_inline]] inline void store(char* to, bytes a)
 {
-    return {a.v & b.v};
-}
-[[gnu::always_inline]] inline bytes seven_bits(bytes a)
-{
-    return {a.v & each(0x7F)};
-}
-[[gnu::always_inline]] inline bytes with_case_bit(bytes a)
-{
-    return {a.v | each(0x20)};
-}
-[[gnu::always_inline]] inline bytes is(bytes a, unsigned char byte)
-{
-    return {(part)(a.v == each(byte))};
-}
-[[gnu::always_inline]] inline bytes in_range(bytes a, unsigned char first, unsigned char last)
-{
-    return {(part)((part)(a.v - each(first)) <= each(static_cast<unsigned char>(last - first)))};
+    *reinterpret_cast<part_in_text*>(to) = a.v;
 }
 
 // Bit i set where byte i of the block is 0xFF, the parts in the order of the
@@ -155,16 +129,14 @@ inline constexpr splat_table splats = [] {
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
 #else
     std::uint64_t all = 0;
-    for (std::size_t i = 0; i < parts; ++i) {
+    for (std::size_t i = 0; i < parts; ++i)
 #if defined(__AVX2__)
-        const auto part_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8((__m256i)block[i].v));
+        all |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8((__m256i)block[i].v))} << (32 * i);
 #elif defined(__SSE2__)
-        const auto part_bits = static_cast<std::uint32_t>(_mm_movemask_epi8((__m128i)block[i].v));
+        all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8((__m128i)block[i].v))} << (16 * i);
 #else
-        const auto part_bits = static_cast<std::uint32_t>(wasm_i8x16_bitmask((v128_t)block[i].v));
+        all |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask((v128_t)block[i].v))} << (16 * i);
 #endif
-        all |= std::uint64_t{part_bits} << (i * part_size);
-    }
     return all;
 #endif
 }

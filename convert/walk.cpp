@@ -11,56 +11,45 @@
 #include "reading_rules.h"
 #include "table_checks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 // The rules act on the input's events in its order, each once, as if each
 // ran over the whole line after the one before it (keywords, directives,
 // constants): that holds because no replacement makes or hides a byte or a
 // word that a later rule acts on, and a constant is judged on the output.
-template <auto Key, std::size_t Row>
-struct keyword_order_check {
-    static constexpr std::string_view replacement = keyword_table[Row].replacement;
-    static_assert(!holds(replacement, directive_start) && !holds(replacement, directive_stop) &&
-                      !holds(replacement, constant_quote),
-                  "keyword_table: a replacement holds no directive's start, no ';' and no quote, which the directive "
-                  "and constant rules, run after the keywords, would find in it");
-    static constexpr bool passed = true;
-};
-static_assert(all_rows_hold<keyword_order_check, keyword_table>(), "keyword_table: a row breaks a check above");
-
-template <auto Key, std::size_t Row>
-struct directive_order_check {
-    static constexpr std::string_view key = directive_table[Row].key;
-    static constexpr std::string_view replacement = directive_table[Row].replacement;
-    // Whether a text begins with the key's word, in either case.
-    static constexpr bool begins_with_word(std::string_view text)
-    {
-        const std::string_view word = key.substr(1);
-        return text.size() >= word.size() && std::ranges::equal(text.substr(0, word.size()), word, [](char a, char b) {
-                   return fold(static_cast<unsigned char>(a)) == fold(static_cast<unsigned char>(b));
-               });
-    }
-    static constexpr bool no_keyword_begins_with_word()
-    {
-        return std::ranges::none_of(keyword_table, [](const keyword_row& row) {
-            return begins_with_word(row.key) || begins_with_word(row.replacement);
-        });
-    }
-    static_assert(is_identifier(key.substr(1)),
-                  "directive_table: a key is its first character and one identifier, which is the word that the "
-                  "keyword rule, run before the directives, sees after that character");
-    static_assert(no_keyword_begins_with_word(),
-                  "directive_table: no key or replacement of keyword_table begins with the word of a directive's "
-                  "key, which the keyword rule, run before the directives, would change or make");
-    static_assert(!holds(replacement, range_dash) && !holds(replacement, constant_quote),
-                  "directive_table: a replacement holds no range dash '-' and no quote, which the range and "
-                  "constant rules would find in it");
-    static constexpr bool passed = true;
-};
-static_assert(all_rows_hold<directive_order_check, directive_table>(), "directive_table: a row breaks a check above");
-
+static_assert(row_breaking<keyword_table,
+                           [](const keyword_row& row) {
+                               const std::string_view replacement = row.replacement;
+                               return !holds(replacement, directive_start) && !holds(replacement, directive_stop) &&
+                                      !holds(replacement, constant_quote);
+                           }> == std::size(keyword_table),
+              "keyword_table: a replacement holds no directive's start, no ';' and no quote, which the directive "
+              "and constant rules, run after the keywords, would find in it");
+// Whether a text begins with the word of a directive's key, in either case.
+constexpr bool begins_with_word(std::string_view text, std::string_view key)
+{
+    const std::string_view word = key.substr(1);
+    return text.size() >= word.size() && std::ranges::equal(text.substr(0, word.size()), word, [](char a, char b) {
+               return fold(static_cast<unsigned char>(a)) == fold(static_cast<unsigned char>(b));
+           });
+}
+static_assert(row_breaking<directive_table,
+                           [](const directive_row& row) {
+                               return is_identifier(row.key + 1) && !holds(row.replacement, range_dash) &&
+                                      !holds(row.replacement, constant_quote) &&
+                                      std::ranges::none_of(keyword_table, [&row](const keyword_row& keyword) {
+                                          return begins_with_word(keyword.key, row.key) ||
+                                                 begins_with_word(keyword.replacement, row.key);
+                                      });
+                           }> == std::size(directive_table),
+              "directive_table: a key is its first character and one word, and no key or replacement of "
+              "keyword_table begins with that word, which the keyword rule, run before the directives, would "
+              "change or make; and no replacement holds a range dash '-' or a quote, which the range and "
+              "constant rules would find in it");
 static_assert(line_end == "\r\n", "line_end: a line ends in two bytes, written in one go");
 
 namespace vec {
@@ -71,6 +60,7 @@ walk_end walk_lines(const line_source& source, char* out)
     using reason = walk_end::reason;
     const line_source in = source;  // the source as a value of its own, which no write through out can change
     const char* const text = in.text;
+    const char* const full = out + in.fill;
     const keyword_index& keywords = in.mode == case_mode::exact ? exact_keywords : folded_keywords;
     constexpr std::size_t past_code = ~std::size_t{0};
     constexpr char end_of_line[] = {line_end[0], line_end[1]};
@@ -83,7 +73,6 @@ walk_end walk_lines(const line_source& source, char* out)
     char* ranges = nullptr;         // where the range rule began in the output
     char* quote = nullptr;          // where the quote that opened a constant in this line is written
     walk_end result{};
-
     const auto write_to = [&](std::size_t at) {
         copy(out, text + copied, at - copied);
         out += at - copied;
@@ -95,7 +84,12 @@ walk_end walk_lines(const line_source& source, char* out)
         out += written;
         copied = at + length;
     };
-    // The line ends at `at`; the next begins at next.
+    // Ends the walk; a line under way is written again from its start.
+    const auto stop = [&](reason why, std::size_t at, char* end) {
+        result = {why, at, end};
+        return false;
+    };
+    // The line ends at `at`, and the next begins at next.
     const auto end_line = [&](std::size_t at, std::size_t next) {
         write_to(at);
         if (ranges != nullptr)
@@ -108,72 +102,69 @@ walk_end walk_lines(const line_source& source, char* out)
         directives_open = true;
         ranges = nullptr;
         quote = nullptr;
-    };
-    // Ends the walk; the line under way is written again from its start.
-    const auto stop = [&](reason why, std::size_t at, char* end) {
-        result = {why, at, end};
-        return false;
+        return true;
     };
     const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
 
-    for_each_place(text, in.begin, [&](std::size_t at, std::size_t word) {
-        if (word != 0) {
-            const keyword* found = at >= words_from ? find_keyword(text + at, word, keywords) : nullptr;
-            if (found != nullptr) {
-                replace(at, word, found->replacement, found->written);
-                if (found->rewrites_ranges && ranges == nullptr)
-                    ranges = out;
+    for_each_place(
+        text, in.begin,
+        [&](std::size_t at, std::size_t word) {
+            if (word != 0) {
+                const keyword* found = at >= words_from ? find_keyword(text + at, word, keywords) : nullptr;
+                if (found != nullptr) {
+                    replace(at, word, found->replacement, found->written);
+                    if (found->rewrites_ranges && ranges == nullptr)
+                        ranges = out;
+                }
+                return true;
             }
-            return true;
-        }
-        const auto byte = static_cast<unsigned char>(text[at]);
-        // Most lines end at their LF with nothing for a rule to finish.
-        if (byte == line_feed && at - line <= in.longest && ranges == nullptr) [[likely]] {
-            end_line(at, at + 1);
-            return true;
-        }
-        if (is_constant_quote(byte)) {
-            char* const written_at = out + (at - copied);
-            if (quote != nullptr && closes_constant(quote, written_at)) {
-                write_to(at);
-                write_constant(quote);
-                copied = at + 1;
-                quote = nullptr;
-            } else {
-                const char before = copied < at ? text[at - 1] : out != line_out ? out[-1] : '\0';
-                quote = opens_constant(before) ? written_at : nullptr;
+            const auto byte = static_cast<unsigned char>(text[at]);
+            // Most lines end at their LF with nothing for a rule to finish.
+            if (byte == line_feed && at - line <= in.longest && ranges == nullptr) [[likely]]
+                return end_line(at, at + 1);
+            if (is_constant_quote(byte)) {
+                char* const written_at = out + (at - copied);
+                if (quote != nullptr && closes_constant(quote, written_at)) {
+                    write_to(at);
+                    write_constant(quote);
+                    copied = at + 1;
+                    quote = nullptr;
+                } else {
+                    const char before = copied < at ? text[at - 1] : out != line_out ? out[-1] : '\0';
+                    quote = opens_constant(before) ? written_at : nullptr;
+                }
+                return true;
             }
-            return true;
-        }
-        if (is_directive_start(byte)) {
-            if (const directive* found = directives_open ? find_directive(text + at, in.mode, of_line) : nullptr) {
-                replace(at, found->length, found->replacement, found->length);
-                words_from = words_from < copied ? copied : words_from;
+            if (is_directive_start(byte)) {
+                if (const directive* found = directives_open ? find_directive(text + at, in.mode, of_line) : nullptr) {
+                    replace(at, found->length, found->replacement, found->length);
+                    words_from = words_from < copied ? copied : words_from;
+                }
+                return true;
             }
-            return true;
-        }
-        if (!stops_text(byte)) {
-            if (!ends_code(byte))
-                return true;  // a byte that the find gives with the rare ones
-            directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
-            if (words_from != past_code && ranges != nullptr) {
-                write_to(at);
-                rewrite_ranges(ranges, out);
-                ranges = nullptr;
+            if (!stops_text(byte)) {
+                if (!ends_code(byte))
+                    return true;  // a byte that the find gives with the rare ones
+                directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
+                if (words_from != past_code && ranges != nullptr) {
+                    write_to(at);
+                    rewrite_ranges(ranges, out);
+                    ranges = nullptr;
+                }
+                words_from = past_code;
+                return true;
             }
-            words_from = past_code;
-            return true;
-        }
-        // A line's end, or the NUL after the text.
-        if (at < line)
-            return true;  // the LF of a CR LF
-        if (at - line > in.longest)
-            return stop(reason::reading_rules, line, line_out);
-        std::size_t next = at;
-        if (at >= in.end) {
-            if (!in.input_ended || line == in.end)
-                return stop(reason::text_ended, line, line_out);
-        } else {
+            // A line's end, or the NUL after the text.
+            if (at < line)
+                return true;  // the LF of a CR LF
+            if (at - line > in.longest)
+                return stop(reason::reading_rules, line, line_out);
+            if (at >= in.end) {
+                if (!in.input_ended || line == in.end)
+                    return stop(reason::text_ended, line, line_out);
+                end_line(at, at);  // the last line, which the input's end ended
+                return stop(reason::text_ended, at, out);
+            }
             using kind = plain_line_stop::kind;
             const plain_line_stop ended = stop_of_plain_line(text, line, at, in.end, in.input_ended);
             if (ended.what != kind::line_ended)
@@ -181,13 +172,10 @@ walk_end walk_lines(const line_source& source, char* out)
                             : ended.what == kind::more_text ? reason::text_ended
                                                             : reason::reading_rules,
                             line, line_out);
-            next = ended.next;
-        }
-        end_line(at, next);
-        if (at >= in.end)
-            return stop(reason::text_ended, in.end, out);  // the last line, which the input's end ended
-        return true;
-    });
+            return end_line(at, ended.next);
+        },
+        // The output has room for the line under way from where it begins.
+        [&] { return line_out < full || stop(reason::output_full, line, line_out); });
     return result;
 }
 

@@ -7,7 +7,6 @@
 
 #include "keywords.h"
 #include "lexical.h"
-#include "reading_rules.h"
 #include "vector.h"
 
 #include <cstddef>
@@ -15,7 +14,8 @@
 // The lines of text[begin, end), each followed by a line end. When
 // input_ended, what follows the last line end is a line too. A longer line
 // than longest goes to the reading rules. text is followed by a NUL and
-// vec::text_padding bytes in all.
+// vec::text_padding bytes in all. No line is begun once fill bytes are
+// written.
 struct line_source {
     const char* text;
     std::size_t begin;
@@ -23,24 +23,21 @@ struct line_source {
     bool input_ended;
     std::size_t longest;
     case_mode mode;
+    std::size_t fill;
 };
 
-// Text that one walk takes at most, so that its output stays within
-// converted_room: a line of a whole read and the byte after it.
-inline constexpr std::size_t walk_window = piece_size + 1;
-
-// Room for the output of size bytes of text: each byte may be a line of
-// its own, whose LF becomes a CR LF, and what the keywords add; and one
-// store of a replacement past it.
-constexpr std::size_t converted_room(std::size_t size)
+// Room for the output of one line of size bytes: what its keywords add,
+// its line end, and one store of a replacement past it.
+constexpr std::size_t line_room(std::size_t size)
 {
-    return 2 * size + (size + 1) * keyword_growth_rate.added / keyword_growth_rate.per_bytes + longest_text;
+    return size + (size + 1) * keyword_growth.added / keyword_growth.per_bytes + 2 + longest_text;
 }
 
 // Where and why the walk ended.
 struct walk_end {
     enum class reason {
         text_ended,     // the text ran out; a line not yet complete begins at `at`
+        output_full,    // fill bytes are written: go on from `at`
         reading_rules,  // the line at `at` is not plain: the reading rules take it
         input_ended,    // a 0x1A began a read: nothing from `at` on is converted
     };
@@ -49,7 +46,7 @@ struct walk_end {
     char* out;  // the end of what was written
 };
 
-// Converts the lines of source into out, which has converted_room(end -
+// Converts the lines of source into out, which has fill + line_room(end -
 // begin) bytes. The build for the processor's vector unit runs
 // (vector_unit.cpp).
 walk_end walk_lines(const line_source& source, char* out);
