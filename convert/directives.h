@@ -46,71 +46,46 @@ static_assert(row_breaking<directive_table,
                            [](const directive_row& row) {
                                const std::string_view key = row.key;
                                const std::string_view replacement = row.replacement;
-                               return is_lower_case(key) && key.size() <= longest_text && is_printable(key) &&
-                                      is_printable(replacement) && replacement.size() == key.size();
+                               return is_lower_case(key) && is_printable(key) && is_printable(replacement) &&
+                                      replacement.size() == key.size() && key[0] == directive_start &&
+                                      !holds(key.substr(1), directive_start) && !holds(replacement, directive_start) &&
+                                      !holds(replacement, directive_stop);
                            }> == std::size(directive_table),
-              "directive_table: a key is in lower case (its upper-case row is derived), of at most 32 printable "
-              "characters, and its replacement as long: whether a character of the line follows a key is said "
-              "of the line as it was read");
-static_assert(row_breaking<directive_table,
-                           [](const directive_row& row) {
-                               const std::string_view key = row.key;
-                               const std::string_view replacement = row.replacement;
-                               return key[0] == directive_start && !holds(key.substr(1), directive_start) &&
-                                      !holds(replacement, directive_start) && !holds(replacement, directive_stop);
-                           }> == std::size(directive_table),
-              "directive_table: every key begins with the same character, which no key holds past its first and "
-              "no replacement holds, so that no match overlaps another or comes about anew; and no replacement "
-              "holds the ';' where directives stop");
-
-// ---- What follows from the table --------------------------------------------
-
-// The pairs as the rule compares and writes them: the rows, then each in
-// upper case.
-inline constexpr std::size_t directive_rows = std::size(directive_table);
-struct directive {
-    char key[longest_text];
-    char replacement[longest_text];  // written in one go
-    std::size_t length;
-};
-struct directive_pairs {
-    directive pair[2 * directive_rows];
-};
-inline constexpr directive_pairs directives = [] {
-    directive_pairs pairs{};
-    for (std::size_t pair = 0; pair < 2 * directive_rows; ++pair) {
-        const directive_row& row = directive_table[pair % directive_rows];
-        directive& made = pairs.pair[pair];
-        made.length = std::string_view(row.key).size();
-        for (std::size_t i = 0; i < made.length; ++i) {
-            made.key[i] = in_case_of_pair(pair, directive_rows, row.key[i]);
-            made.replacement[i] = in_case_of_pair(pair, directive_rows, row.replacement[i]);
-        }
-    }
-    return pairs;
-}();
+              "directive_table: a key is printable and in lower case (its upper-case row is derived), and its "
+              "replacement as long, so that whether a character of the line follows a key is said of the line as "
+              "it was read; every key begins with the same character, which no key holds past its first and no "
+              "replacement holds, so that no match overlaps another or comes about anew; and no replacement holds "
+              "the ';' where directives stop");
 
 // ---- The rule -------------------------------------------------------------
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// The first pair whose key stands at text with a byte of its line after
-// it, or null; of_line tells of a byte whether it is of the line.
+// Writes to out the replacement of the first pair whose key stands at text
+// with a byte of its line after it, and gives its length; 0 when none does.
+// of_line tells of a byte whether it is of the line. The pairs are the rows,
+// then each in upper case.
 template <class Of_line>
-[[gnu::noinline]] inline const directive* find_directive(const char* text, case_mode mode, Of_line of_line)
+[[gnu::noinline]] inline std::size_t replace_directive(const char* text, case_mode mode, char* out, Of_line of_line)
 {
-    for (const directive& pair : directives.pair) {
-        bool same = of_line(static_cast<unsigned char>(text[pair.length]));
-        for (std::size_t i = 0; i < pair.length && same; ++i) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            const auto key = static_cast<unsigned char>(pair.key[i]);
+    constexpr std::size_t rows = std::size(directive_table);
+    for (std::size_t pair = 0; pair < 2 * rows; ++pair) {
+        const directive_row& row = directive_table[pair % rows];
+        bool same = true;
+        std::size_t length = 0;
+        for (; row.key[length] != '\0' && same; ++length) {
+            const auto byte = static_cast<unsigned char>(text[length]);
+            const auto key = static_cast<unsigned char>(in_case_of_pair(pair, rows, row.key[length]));
             same = mode == case_mode::exact ? byte == key : fold(::seven_bits(byte)) == fold(key);
         }
-        if (same)
-            return &pair;
+        if (same && of_line(static_cast<unsigned char>(text[length]))) {
+            for (std::size_t i = 0; i < length; ++i)
+                out[i] = in_case_of_pair(pair, rows, row.replacement[i]);
+            return length;
+        }
     }
-    return nullptr;
+    return 0;
 }
 
 }  // namespace QCONV_VECTOR_UNIT

@@ -24,12 +24,12 @@ inline constexpr std::size_t longest_constant = 8;  // characters between the qu
 inline constexpr std::string_view constant_prefix = "0x";
 
 static_assert(constant_prefix.size() == 2 && is_printable(constant_prefix) &&
-                  !holds(constant_prefix, constant_letter) && !holds(constant_prefix, constant_quote),
-              "constant rule: the prefix takes the place of the letter and the opening quote: two printable "
-              "characters, neither of them the letter or the quote, so that it begins no constant");
-static_assert(constant_letter != constant_quote && is_printable(std::string_view(&constant_letter, 1)) &&
-                  is_printable(std::string_view(&constant_quote, 1)),
-              "constant rule: the letter and the quote are two printable characters, none of a line's end");
+                  !holds(constant_prefix, constant_letter) && !holds(constant_prefix, constant_quote) &&
+                  constant_letter != constant_quote && is_printable({&constant_letter, 1}) &&
+                  is_printable({&constant_quote, 1}),
+              "constant rule: the letter and the quote are two printable characters, and the prefix takes their "
+              "place: two printable characters, neither of them the letter or the quote, so that it begins no "
+              "constant");
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {

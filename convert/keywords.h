@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <ranges>
 #include <string_view>
 #include <utility>
 
@@ -99,7 +100,8 @@ static_assert(row_breaking<keyword_table,
 // ---- What follows from the table --------------------------------------------
 
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
-inline constexpr std::size_t longest_key = longest_key_of<keyword_table>;
+inline constexpr std::size_t longest_key = std::ranges::max(
+    keyword_table | std::views::transform([](const keyword_row& row) { return std::string_view(row.key).size(); }));
 
 // The first letters of the keys in runs of consecutive ones, in order, as
 // the letters of a word are compared when case is folded.
@@ -191,31 +193,23 @@ constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
     index.case_bits = mode == case_mode::folded ? 0x2020202020202020 : 0;
-    std::size_t count = 0;
     for (std::size_t length = 0; length <= longest_text; ++length) {
-        index.first[length] = count;
+        std::size_t& count = index.first[length + 1] = index.first[length];
         for (std::size_t pair = 0; pair < 2 * keyword_rows; ++pair) {
             const keyword_row& row = keyword_table[pair % keyword_rows];
-            const std::string_view key = row.key;
-            if (key.size() != length)
-                continue;
-            keyword entry;
-            // Each character in the packed_form that a word's character takes.
-            for (std::size_t i = 0; i < length; ++i) {
-                const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, key[i]));
-                entry.key[i / packed_size] |= packed_form(c, 1, index.case_bits) << (8 * (i % packed_size));
+            keyword made{{}, {}, std::string_view(row.replacement).size(), row.rewrites_ranges};
+            for (std::size_t i = 0; i < made.written; ++i)
+                made.replacement[i] = in_case_of_pair(pair, keyword_rows, row.replacement[i]);
+            for (std::size_t i = 0; i < length && row.key[i] != '\0'; ++i) {
+                const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, row.key[i]));
+                made.key[i / packed_size] |= packed_form(c, 1, index.case_bits) << (8 * (i % packed_size));
             }
-            const std::string_view replacement = row.replacement;
-            for (std::size_t i = 0; i < replacement.size(); ++i)
-                entry.replacement[i] = in_case_of_pair(pair, keyword_rows, replacement[i]);
-            entry.written = replacement.size();
-            entry.rewrites_ranges = row.rewrites_ranges;
-            if (std::none_of(&index.keywords[index.first[length]], &index.keywords[count],
-                             [&entry](const keyword& earlier) { return std::ranges::equal(earlier.key, entry.key); }))
-                index.keywords[count++] = entry;
+            if (std::string_view(row.key).size() == length &&
+                std::none_of(index.keywords + index.first[length], index.keywords + count,
+                             [&made](const keyword& earlier) { return std::ranges::equal(earlier.key, made.key); }))
+                index.keywords[count++] = made;
         }
     }
-    index.first[longest_text + 1] = count;
     return index;
 }
 inline constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);

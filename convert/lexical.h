@@ -48,7 +48,7 @@ constexpr char upper_case(char c)
 // A table lists each row once, in lower case; its pairs in both cases are
 // the rows as written, then each row again in upper case: pair i of a table
 // of n rows is row i % n, in upper case from n on.
-constexpr char in_case_of_pair(std::size_t pair, std::size_t rows, char c)
+[[gnu::always_inline]] constexpr char in_case_of_pair(std::size_t pair, std::size_t rows, char c)
 {
     return pair >= rows ? upper_case(c) : c;
 }

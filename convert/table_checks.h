@@ -33,12 +33,3 @@ inline constexpr std::size_t row_breaking = [] {
         ++row;
     return row;
 }();
-
-// The length of the longest key of a table.
-template <const auto& Table>
-inline constexpr std::size_t longest_key_of = [] {
-    std::size_t longest = 0;
-    for (const auto& row : Table)
-        longest = std::max(longest, std::string_view(row.key).size());
-    return longest;
-}();

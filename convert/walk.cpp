@@ -4,12 +4,7 @@
 // vector_unit.cpp).
 #include "walk.h"
 
-#include "directives.h"
 #include "find.h"
-#include "hex_constants.h"
-#include "keywords.h"
-#include "reading_rules.h"
-#include "table_checks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -78,12 +73,6 @@ walk_end walk_lines(const line_source& source, char* out)
         out += at - copied;
         copied = at;
     };
-    const auto replace = [&](std::size_t at, std::size_t length, const char* replacement, std::size_t written) {
-        write_to(at);
-        copy(out, replacement, written);
-        out += written;
-        copied = at + length;
-    };
     // Ends the walk; a line under way is written again from its start.
     const auto stop = [&](reason why, std::size_t at, char* end) {
         result = {why, at, end};
@@ -112,7 +101,10 @@ walk_end walk_lines(const line_source& source, char* out)
             if (word != 0) {
                 const keyword* found = at >= words_from ? find_keyword(text + at, word, keywords) : nullptr;
                 if (found != nullptr) {
-                    replace(at, word, found->replacement, found->written);
+                    write_to(at);
+                    copy(out, found->replacement, found->written);
+                    out += found->written;
+                    copied = at + word;
                     if (found->rewrites_ranges && ranges == nullptr)
                         ranges = out;
                 }
@@ -135,16 +127,16 @@ walk_end walk_lines(const line_source& source, char* out)
                 }
                 return true;
             }
-            if (is_directive_start(byte)) {
-                if (const directive* found = directives_open ? find_directive(text + at, in.mode, of_line) : nullptr) {
-                    replace(at, found->length, found->replacement, found->length);
-                    words_from = words_from < copied ? copied : words_from;
-                }
+            if (is_directive_start(byte) && directives_open) {
+                write_to(at);
+                copied += replace_directive(text + at, in.mode, out, of_line);
+                out += copied - at;
+                words_from = words_from < copied ? copied : words_from;
                 return true;
             }
             if (!stops_text(byte)) {
                 if (!ends_code(byte))
-                    return true;  // a byte that the find gives with the rare ones
+                    return true;  // a byte that the find gives with the rare ones, or a directive's start
                 directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
                 if (words_from != past_code && ranges != nullptr) {
                     write_to(at);
