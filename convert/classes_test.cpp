@@ -41,7 +41,7 @@ template <class Class>
 std::string on_part(const unsigned char* bytes, Class holds)
 {
     char answers[vec::part_size];
-    vec::store(answers, holds(vec::load(reinterpret_cast<const char*>(bytes))));
+    vec::store(answers, (vec::part)holds(vec::load(reinterpret_cast<const char*>(bytes))));
     std::string ones(vec::part_size, '\0');
     for (std::size_t i = 0; i < vec::part_size; ++i)
         ones[i] = static_cast<char>(answers[i] == '\xff' ? 1 : answers[i] == 0 ? 0 : 2);
@@ -85,7 +85,7 @@ TEST(ByteClasses, TheBitsOfABlockAreItsBytesInTheOrderOfTheText)
         alignas(64) char block[vec::block_size];
         std::memset(block, 'x', sizeof block);
         block[place] = ';';
-        vec::bytes parts[vec::parts];
+        vec::mask parts[vec::parts];
         for (std::size_t i = 0; i < vec::parts; ++i)
             parts[i] = is(vec::load(block + i * vec::part_size), ';');
         EXPECT_EQ(vec::bits(parts), std::uint64_t{1} << place) << "at " << place;

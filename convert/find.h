@@ -85,11 +85,11 @@ template <class Act, class Go_on>
 {
     std::uint64_t before = 0;
     for (std::size_t base = from; go_on(); base += block_size) {
-        bytes identifier[parts];
-        bytes candidate[parts];
+        mask identifier[parts];
+        mask candidate[parts];
 #pragma GCC unroll 4
         for (std::size_t i = 0; i < parts; ++i) {
-            const bytes block = load(text + base + i * part_size);
+            const part block = load(text + base + i * part_size);
             identifier[i] = is_identifier_char(block);
             candidate[i] = is_key_start(block) | is_event(block);
         }

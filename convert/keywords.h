@@ -139,15 +139,15 @@ template <std::size_t Run, class Bytes>
 }
 // Whether a word that begins with the byte may be a key: only those are
 // looked up.
+template <class Bytes, std::size_t... Runs>
+[[gnu::always_inline]] constexpr auto in_key_runs(Bytes c, std::index_sequence<Runs...> /*runs*/)
+{
+    return (in_key_run<Runs>(c, with_case_bit(c)) | ...);
+}
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto is_key_start(Bytes byte)
 {
-    const Bytes c = seven_bits(byte);
-    return [c]<std::size_t... Runs>(std::index_sequence<Runs...> /*runs*/)
-    {
-        return (in_key_run<Runs>(c, with_case_bit(c)) | ...);
-    }
-    (std::make_index_sequence<key_letters.count>());
+    return in_key_runs(seven_bits(byte), std::make_index_sequence<key_letters.count>());
 }
 
 // Eight characters of a word as one number, a byte each in the order of the

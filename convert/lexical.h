@@ -13,26 +13,37 @@
 // exactly (the option -z).
 enum class case_mode { folded, exact };
 
-// A byte class is one predicate, a template over its operand: a byte here,
-// or the bytes of a vector part (vector.h has the same operations for
-// those), so that a block and a byte are tested by the same words.
-[[gnu::always_inline]] constexpr unsigned char seven_bits(unsigned char byte)
+// A byte class is one predicate, a template over its operand: a byte, or
+// a part of the compilers' vector type (vector.h), on which the same
+// operators act byte by byte; each(value) is the value in every byte of
+// the operand, and a test gives true, or 0xFF in a vector's byte, where it
+// holds.
+template <class Bytes>
+[[gnu::always_inline]] constexpr Bytes each(unsigned char value)
 {
-    return byte & 0x7F;
+    return static_cast<Bytes>(Bytes{} + value);
 }
-// Sets the case bit: A to Z become a to z, and every other identifier
-// character but "_" (which becomes DEL) has the bit already.
-[[gnu::always_inline]] constexpr unsigned char with_case_bit(unsigned char byte)
+template <class Bytes>
+[[gnu::always_inline]] constexpr Bytes seven_bits(Bytes byte)
 {
-    return byte | 0x20;
+    return static_cast<Bytes>(byte & each<Bytes>(0x7F));
 }
-[[gnu::always_inline]] constexpr bool is(unsigned char byte, unsigned char value)
+// With the case bit set, A to Z are a to z, and every other identifier
+// character but "_" (which becomes DEL) is itself.
+template <class Bytes>
+[[gnu::always_inline]] constexpr Bytes with_case_bit(Bytes byte)
 {
-    return byte == value;
+    return static_cast<Bytes>(byte | each<Bytes>(0x20));
 }
-[[gnu::always_inline]] constexpr bool in_range(unsigned char byte, unsigned char first, unsigned char last)
+template <class Bytes>
+[[gnu::always_inline]] constexpr auto is(Bytes byte, unsigned char value)
 {
-    return static_cast<unsigned char>(byte - first) <= static_cast<unsigned char>(last - first);
+    return byte == each<Bytes>(value);
+}
+template <class Bytes>
+[[gnu::always_inline]] constexpr auto in_range(Bytes byte, unsigned char first, unsigned char last)
+{
+    return static_cast<Bytes>(byte - each<Bytes>(first)) <= each<Bytes>(static_cast<unsigned char>(last - first));
 }
 
 // Case folding, on seven-bit characters: A to Z become a to z.
@@ -40,15 +51,10 @@ enum class case_mode { folded, exact };
 {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
-constexpr char upper_case(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
 // A table lists each row once, in lower case; its pairs in both cases are
 // the rows as written, then each row again in upper case: pair i of a table
 // of n rows is row i % n, in upper case from n on.
 [[gnu::always_inline]] constexpr char in_case_of_pair(std::size_t pair, std::size_t rows, char c)
 {
-    return pair >= rows ? upper_case(c) : c;
+    return pair >= rows && c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }

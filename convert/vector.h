@@ -9,6 +9,8 @@
 // AVX2 and one built for SSE2 share no definition.
 #pragma once
 
+#include "lexical.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,78 +66,39 @@ using part = unsigned char __attribute__((vector_size(part_size)));
 // Clang lowers the alignment only there.
 typedef part part_in_text __attribute__((aligned(1), may_alias));  // NOLINT(modernize-use-using)
 
-// A byte in every place. x86 reads it from a table through a pointer that
-// an empty asm hides, so that it is an operand in memory: built from an
-// immediate, GCC builds it anew in every block.
-#if defined(__x86_64__)
-struct splat_table {
-    alignas(64) unsigned char rows[256][part_size];
-};
-inline constexpr splat_table splats = [] {
-    splat_table table{};
-    for (unsigned value = 0; value < 256; ++value)
-        for (unsigned char& byte : table.rows[value])
-            byte = static_cast<unsigned char>(value);
-    return table;
-}();
-[[gnu::always_inline]] inline part each(unsigned char byte)
-{
-    const splat_table* table = &splats;
-    __asm__("" : "+r"(table));
-    return *reinterpret_cast<const part*>(table->rows[byte]);
-}
-#else
-[[gnu::always_inline]] inline part each(unsigned char byte)
-{
-    return part{} + byte;
-}
-#endif
+// What a test of a part gives: 0xFF in each byte where it holds, 0 elsewhere.
+using mask = signed char __attribute__((vector_size(part_size)));
 
-// The bytes of a part, as the byte classes take them, and what the classes
-// are written with (lexical.h has the same for a byte); a test gives 0xFF
-// where it holds and 0 elsewhere. A type of this namespace, so that what a
-// class makes of it is this unit's code.
-struct bytes {
-    part v;
-    [[gnu::always_inline]] friend bytes operator|(bytes a, bytes b) { return {a.v | b.v}; }
-    [[gnu::always_inline]] friend bytes seven_bits(bytes a) { return {a.v & each(0x7F)}; }
-    [[gnu::always_inline]] friend bytes with_case_bit(bytes a) { return {a.v | each(0x20)}; }
-    [[gnu::always_inline]] friend bytes is(bytes a, unsigned char byte) { return {(part)(a.v == each(byte))}; }
-    [[gnu::always_inline]] friend bytes in_range(bytes a, unsigned char first, unsigned char last)
-    {
-        return {(part)((part)(a.v - each(first)) <= each(static_cast<unsigned char>(last - first)))};
-    }
-};
-[[gnu::always_inline]] inline bytes load(const char* from)
+[[gnu::always_inline]] inline part load(const char* from)
 {
-    return {*reinterpret_cast<const part_in_text*>(from)};
+    return *reinterpret_cast<const part_in_text*>(from);
 }
-[[gnu::always_inline]] inline void store(char* to, bytes a)
+[[gnu::always_inline]] inline void store(char* to, part bytes)
 {
-    *reinterpret_cast<part_in_text*>(to) = a.v;
+    *reinterpret_cast<part_in_text*>(to) = bytes;
 }
 
 // Bit i set where byte i of the block is 0xFF, the parts in the order of the
 // text.
-[[gnu::always_inline]] inline std::uint64_t bits(const bytes (&block)[parts])
+[[gnu::always_inline]] inline std::uint64_t bits(const mask (&block)[parts])
 {
 #if defined(__aarch64__)
     // NEON has no move of the top bits: each byte keeps the weight of its
     // bit in the byte it goes to (1, 2, ... 128), and three rounds of
     // pairwise adds sum each run of 8 bytes into one, in lane order.
     const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const auto weighed = [&](std::size_t i) { return vandq_u8((uint8x16_t)block[i].v, weights); };
+    const auto weighed = [&](std::size_t i) { return vandq_u8((uint8x16_t)block[i], weights); };
     const uint8x16_t sums = vpaddq_u8(vpaddq_u8(weighed(0), weighed(1)), vpaddq_u8(weighed(2), weighed(3)));
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
 #else
     std::uint64_t all = 0;
     for (std::size_t i = 0; i < parts; ++i)
 #if defined(__AVX2__)
-        all |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8((__m256i)block[i].v))} << (32 * i);
+        all |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8((__m256i)block[i]))} << (32 * i);
 #elif defined(__SSE2__)
-        all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8((__m128i)block[i].v))} << (16 * i);
+        all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8((__m128i)block[i]))} << (16 * i);
 #else
-        all |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask((v128_t)block[i].v))} << (16 * i);
+        all |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask((v128_t)block[i]))} << (16 * i);
 #endif
     return all;
 #endif
@@ -155,3 +118,30 @@ struct bytes {
 
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec
+
+// A byte in every place of a part. x86 reads it from a table through a
+// pointer that an empty asm hides, so that it is an operand in memory:
+// built from an immediate, GCC builds it anew in every block.
+#if defined(__x86_64__) && !defined(QCONV_NO_VECTOR_UNIT)
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+struct splat_table {
+    alignas(64) unsigned char rows[256][part_size];
+};
+inline constexpr splat_table splats = [] {
+    splat_table table{};
+    for (unsigned value = 0; value < 256; ++value)
+        for (unsigned char& byte : table.rows[value])
+            byte = static_cast<unsigned char>(value);
+    return table;
+}();
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec
+template <>
+[[gnu::always_inline]] inline vec::part each<vec::part>(unsigned char value)
+{
+    const vec::splat_table* table = &vec::splats;
+    __asm__("" : "+r"(table));
+    return *reinterpret_cast<const vec::part*>(table->rows[value]);
+}
+#endif
