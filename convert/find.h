@@ -101,9 +101,11 @@ template <class Act, class Go_on>
             const auto bit = static_cast<std::size_t>(__builtin_ctzll(places));
             std::size_t length = 0;
             if (((words >> bit) & 1) != 0) {
-                const std::uint64_t rest = ~(identifiers >> bit);
-                length = rest == 0 ? block_size : static_cast<std::size_t>(__builtin_ctzll(rest));
-                if (bit + length == block_size)
+                // The word ends at the first byte after it that is no
+                // identifier character, or goes on in the next block.
+                const std::uint64_t ends = ~identifiers & (~std::uint64_t{0} << bit);
+                length = (ends == 0 ? block_size : static_cast<std::size_t>(__builtin_ctzll(ends))) - bit;
+                if (ends == 0)
                     length = word_length(text + base + bit, length);
             }
             if (!act(base + bit, length))

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <ranges>
 #include <string_view>
 #include <utility>
 
@@ -100,8 +99,12 @@ static_assert(row_breaking<keyword_table,
 // ---- What follows from the table --------------------------------------------
 
 inline constexpr std::size_t keyword_rows = std::size(keyword_table);
-inline constexpr std::size_t longest_key = std::ranges::max(
-    keyword_table | std::views::transform([](const keyword_row& row) { return std::string_view(row.key).size(); }));
+inline constexpr std::size_t longest_key = [] {
+    std::size_t longest = 0;
+    for (const keyword_row& row : keyword_table)
+        longest = std::max(longest, std::string_view(row.key).size());
+    return longest;
+}();
 
 // The first letters of the keys in runs of consecutive ones, in order, as
 // the letters of a word are compared when case is folded.

@@ -35,15 +35,17 @@ template <class Bytes>
 {
     return static_cast<Bytes>(byte | each<Bytes>(0x20));
 }
+// A byte's test is a number (the unary plus), which | combines without a
+// warning.
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto is(Bytes byte, unsigned char value)
 {
-    return byte == each<Bytes>(value);
+    return +(byte == each<Bytes>(value));
 }
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto in_range(Bytes byte, unsigned char first, unsigned char last)
 {
-    return static_cast<Bytes>(byte - each<Bytes>(first)) <= each<Bytes>(static_cast<unsigned char>(last - first));
+    return +(static_cast<Bytes>(byte - each<Bytes>(first)) <= each<Bytes>(static_cast<unsigned char>(last - first)));
 }
 
 // Case folding, on seven-bit characters: A to Z become a to z.

@@ -60,13 +60,13 @@ walk_end walk_lines(const line_source& source, char* out)
     constexpr std::size_t past_code = ~std::size_t{0};
     constexpr char end_of_line[] = {line_end[0], line_end[1]};
 
-    std::size_t line = in.begin;    // where the line under way begins
-    std::size_t copied = in.begin;  // text[line, copied) is written, up to out
-    char* line_out = out;           // where the line under way is written
-    std::size_t words_from = 0;     // no word before it is looked up: one in a directive, or past the code part
-    bool directives_open = true;    // the line holds no directive_stop so far
-    char* ranges = nullptr;         // where the range rule began in the output
-    char* quote = nullptr;          // where the quote that opened a constant in this line is written
+    std::size_t line = in.begin;  // where the line under way begins
+    std::size_t copied = line;    // text[line, copied) is written, up to out
+    char* line_out = out;         // where the line under way is written
+    std::size_t words_from = 0;   // no word before it is looked up: one in a directive, or past the code part
+    bool directives_open = true;  // the line holds no directive_stop so far
+    char* ranges = nullptr;       // where the range rule began in the output
+    char* quote = nullptr;        // where the quote that opened a constant in this line is written
     walk_end result{};
     const auto write_to = [&](std::size_t at) {
         copy(out, text + copied, at - copied);
