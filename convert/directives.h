@@ -23,7 +23,7 @@ struct directive_row {
 // it, one in upper case the same row in upper case (#DEFINE gives .DEFINE),
 // and one in mixed case none.
 // clang-format off
-inline constexpr directive_row directive_table[] = {
+constexpr directive_row directive_table[] = {
     {"#define",   ".define"},
     {"#undefine", ".undefine"},
 };

@@ -32,7 +32,8 @@ enum class_bit : unsigned char { identifier_bit = 1, key_start_bit = 2, stop_bit
 struct class_table {
     unsigned char of[256];
 };
-inline constexpr class_table byte_classes = [] {
+// Each file that reads it keeps its own (vector.h says why).
+constexpr class_table byte_classes = [] {
     class_table classes{};
     for (unsigned value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);

@@ -162,17 +162,16 @@ inline constexpr std::size_t packed_size = sizeof(packed_chars);
 struct packed_masks {
     packed_chars of_first[packed_size + 1];  // the bits of the first n characters
 };
-inline constexpr packed_masks masks = [] {
-    packed_masks made{};
+constexpr packed_masks char_masks = [] {
+    packed_masks masks{};
     for (std::size_t count = 0; count < packed_size; ++count)
-        made.of_first[count] = (packed_chars{1} << (8 * count)) - 1;
-    made.of_first[packed_size] = ~packed_chars{0};
-    return made;
+        masks.of_first[count] = (packed_chars{1} << (8 * count)) - 1;
+    masks.of_first[packed_size] = ~packed_chars{0};
+    return masks;
 }();
-// The first count characters of bytes as they are compared.
 [[gnu::always_inline]] constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed_chars case_bits)
 {
-    return ((bytes & 0x7F7F7F7F7F7F7F7F) | case_bits) & masks.of_first[count < packed_size ? count : packed_size];
+    return ((bytes & 0x7F7F7F7F7F7F7F7F) | case_bits) & char_masks.of_first[count < packed_size ? count : packed_size];
 }
 
 // A keyword as the rule compares and writes it, in one case mode.
@@ -215,8 +214,11 @@ constexpr keyword_index index_keywords(case_mode mode)
     }
     return index;
 }
-inline constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
-inline constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
+// Each file that reads them keeps its own: one that two files shared would be
+// a section that the linker for Windows warns of where optimising across
+// files drops it.
+constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
+constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
 
 // The most that a replacement adds per byte of the line: words of a key's
 // length, one character apart, each replaced by the row's replacement.

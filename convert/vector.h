@@ -121,18 +121,20 @@ using mask = signed char __attribute__((vector_size(part_size)));
 
 // A byte in every place of a part. x86 reads it from a table through a
 // pointer that an empty asm hides, so that it is an operand in memory:
-// built from an immediate, GCC builds it anew in every block.
+// built from an immediate, GCC builds it anew in every block. The table is
+// each file's own: one that two files shared would be a section that the
+// linker for Windows warns of where optimising across files drops it.
 #if defined(__x86_64__) && !defined(QCONV_NO_VECTOR_UNIT)
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 struct splat_table {
-    alignas(64) unsigned char rows[256][part_size];
+    unsigned char rows[256][part_size];
 };
-inline constexpr splat_table splats = [] {
+constexpr splat_table splats = [] {
     splat_table table{};
-    for (unsigned value = 0; value < 256; ++value)
-        for (unsigned char& byte : table.rows[value])
-            byte = static_cast<unsigned char>(value);
+    for (unsigned row = 0; row < 256; ++row)
+        for (unsigned char& byte : table.rows[row])
+            byte = static_cast<unsigned char>(row);
     return table;
 }();
 }  // namespace QCONV_VECTOR_UNIT
@@ -142,6 +144,6 @@ template <>
 {
     const vec::splat_table* table = &vec::splats;
     __asm__("" : "+r"(table));
-    return *reinterpret_cast<const vec::part*>(table->rows[value]);
+    return *reinterpret_cast<const vec::part_in_text*>(table->rows[value]);
 }
 #endif
