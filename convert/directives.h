@@ -67,7 +67,7 @@ inline namespace QCONV_VECTOR_UNIT {
 // of_line tells of a byte whether it is of the line. The pairs are the rows,
 // then each in upper case.
 template <class Of_line>
-[[gnu::noinline]] inline std::size_t replace_directive(const char* text, case_mode mode, char* out, Of_line of_line)
+[[QCONV_RARE_PATH]] inline std::size_t replace_directive(const char* text, case_mode mode, char* out, Of_line of_line)
 {
     constexpr std::size_t rows = std::size(directive_table);
     for (std::size_t pair = 0; pair < 2 * rows; ++pair) {

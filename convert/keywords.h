@@ -276,7 +276,7 @@ inline namespace QCONV_VECTOR_UNIT {
 }
 
 // The range rule on the output [from, to): the code part after the keyword.
-[[gnu::noinline]] inline void rewrite_ranges(char* from, const char* to)
+[[QCONV_RARE_PATH]] inline void rewrite_ranges(char* from, const char* to)
 {
     for (; from < to; ++from)
         if (::seven_bits(static_cast<unsigned char>(*from)) == range_dash)

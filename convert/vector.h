@@ -35,6 +35,15 @@
 #define QCONV_NO_VECTOR_UNIT 1
 #endif
 
+// A rule's rare path is a call of its own, so that the walk keeps its state
+// in registers; but with NEON, where no vector register outlives a call and
+// the walk would build its constants anew in every block, it is inlined.
+#if defined(__aarch64__) && !defined(QCONV_NO_VECTOR_UNIT)
+#define QCONV_RARE_PATH gnu::always_inline
+#else
+#define QCONV_RARE_PATH gnu::noinline
+#endif
+
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 

@@ -68,7 +68,8 @@ walk_end walk_lines(const line_source& source, char* out)
     char* ranges = nullptr;       // where the range rule began in the output
     char* quote = nullptr;        // where the quote that opened a constant in this line is written
     walk_end result{};
-    const auto write_to = [&](std::size_t at) {
+    const auto write_to = [&](std::size_t at) __attribute__((always_inline))
+    {
         copy(out, text + copied, at - copied);
         out += at - copied;
         copied = at;
@@ -79,7 +80,8 @@ walk_end walk_lines(const line_source& source, char* out)
         return false;
     };
     // The line ends at `at`, and the next begins at next.
-    const auto end_line = [&](std::size_t at, std::size_t next) {
+    const auto end_line = [&](std::size_t at, std::size_t next) __attribute__((always_inline))
+    {
         write_to(at);
         if (ranges != nullptr)
             rewrite_ranges(ranges, out);
@@ -95,9 +97,11 @@ walk_end walk_lines(const line_source& source, char* out)
     };
     const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
 
+    // Each place is acted on where the find gives it: the lambdas are
+    // inlined, which Clang would call.
     for_each_place(
         text, in.begin,
-        [&](std::size_t at, std::size_t word) {
+        [&](std::size_t at, std::size_t word) __attribute__((always_inline)) {
             if (word != 0) {
                 const keyword* found = at >= words_from ? find_keyword(text + at, word, keywords) : nullptr;
                 if (found != nullptr) {
