@@ -115,9 +115,12 @@ walk_end walk_lines(const line_source& source, char* out)
                 return true;
             }
             const auto byte = static_cast<unsigned char>(text[at]);
-            // Most lines end at their LF with nothing for a rule to finish.
+            // Most lines end at their LF, or CR LF, with nothing for a rule
+            // to finish; the LF of a CR LF is passed.
             if (byte == line_feed && at - line <= in.longest && ranges == nullptr) [[likely]]
                 return end_line(at, at + 1);
+            if (byte == line_feed && at < line)
+                return true;
             if (is_constant_quote(byte)) {
                 char* const written_at = out + (at - copied);
                 if (quote != nullptr && closes_constant(quote, written_at)) {
@@ -131,6 +134,9 @@ walk_end walk_lines(const line_source& source, char* out)
                 }
                 return true;
             }
+            if (byte == carriage_return && text[at + 1] == static_cast<char>(line_feed) && at - line <= in.longest &&
+                ranges == nullptr)
+                return end_line(at, at + 2);
             if (is_directive_start(byte) && directives_open) {
                 write_to(at);
                 copied += replace_directive(text + at, in.mode, out, of_line);
@@ -151,8 +157,6 @@ walk_end walk_lines(const line_source& source, char* out)
                 return true;
             }
             // A line's end, or the NUL after the text.
-            if (at < line)
-                return true;  // the LF of a CR LF
             if (at - line > in.longest)
                 return stop(reason::reading_rules, line, line_out);
             if (at >= in.end) {
