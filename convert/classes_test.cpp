@@ -1,6 +1,10 @@
 // Each byte class, the one predicate that a block and a byte are tested by:
 // its form on a vector part against its form on a byte, for every byte
-// value at every place of a part; and the unit that the build runs.
+// value at every place of a part, and the bits of a block; on each unit the
+// build carries, the AVX2 variant's among them; and the unit that the build
+// runs. Built once more for AVX2 with QCONV_CLASSES_OF_UNIT alone, which
+// holds no test and nothing from the C++ library, so that nothing of it is
+// shared with the rest of the tests.
 #include "directives.h"
 #include "find.h"
 #include "hex_constants.h"
@@ -8,11 +12,76 @@
 #include "reading_rules.h"
 #include "vector.h"
 
-#include <gtest/gtest.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+
+#ifndef QCONV_NO_VECTOR_UNIT
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+// Where the class's form on a part differs from its form on a byte, as
+// the byte value, or -1. The parts hold different bytes, each value comes
+// at every place, and they are loaded from every offset.
+template <class Class>
+[[gnu::always_inline]] inline int first_byte_told_apart(Class holds)
+{
+    alignas(64) unsigned char window[2 * part_size];
+    for (std::size_t offset = 0; offset < part_size; ++offset)
+        for (unsigned value = 0; value < 256; ++value) {
+            for (std::size_t i = 0; i < part_size; ++i)
+                window[offset + i] = static_cast<unsigned char>(value + 37 * i);
+            char answers[part_size];
+            store(answers, (part)holds(load(reinterpret_cast<const char*>(window + offset))));
+            for (std::size_t i = 0; i < part_size; ++i)
+                if (answers[i] != (holds(window[offset + i]) ? '\xff' : '\0'))
+                    return window[offset + i];
+        }
+    return -1;
+}
+
+// The first class (counted from 1) whose forms disagree, times 256, plus
+// the byte; 0 when they agree, and the bits of a block are its bytes in
+// the order of the text (class 8).
+[[gnu::noinline]] int classes_disagree()
+{
+    const int told_apart[] = {
+        first_byte_told_apart([](auto byte) { return is_identifier_char(byte); }),
+        first_byte_told_apart([](auto byte) { return is_key_start(byte); }),
+        first_byte_told_apart([](auto byte) { return ends_code(byte); }),
+        first_byte_told_apart([](auto byte) { return is_directive_start(byte); }),
+        first_byte_told_apart([](auto byte) { return is_constant_quote(byte); }),
+        first_byte_told_apart([](auto byte) { return stops_text(byte); }),
+        first_byte_told_apart([](auto byte) { return is_event(byte); }),
+    };
+    for (int i = 0; i < 7; ++i)
+        if (told_apart[i] >= 0)
+            return (i + 1) * 256 + told_apart[i];
+    for (std::size_t place = 0; place < block_size; ++place) {
+        alignas(64) char block[block_size];
+        std::memset(block, 'x', sizeof block);
+        block[place] = ';';
+        mask parts_of_block[parts];
+        for (std::size_t i = 0; i < parts; ++i)
+            parts_of_block[i] = is(load(block + i * part_size), ';');
+        if (bits(parts_of_block) != std::uint64_t{1} << place)
+            return 8 * 256 + static_cast<int>(place);
+    }
+    return 0;
+}
+
+}  // namespace QCONV_VECTOR_UNIT
+}  // namespace vec
+#endif
+
+#ifndef QCONV_CLASSES_OF_UNIT
+#include <gtest/gtest.h>
+
+#ifdef QCONV_AVX2_VARIANT
+namespace vec::avx2 {
+int classes_disagree();
+}  // namespace vec::avx2
+#endif
 
 namespace {
 
@@ -36,61 +105,24 @@ TEST(ByteClasses, TheBuildTestsBlocksWithItsProcessorsVectorUnit)
 }
 
 #ifndef QCONV_NO_VECTOR_UNIT
-// Where a class holds in a part loaded from bytes, as a byte of 0 or 1 each.
-template <class Class>
-std::string on_part(const unsigned char* bytes, Class holds)
-{
-    char answers[vec::part_size];
-    vec::store(answers, (vec::part)holds(vec::load(reinterpret_cast<const char*>(bytes))));
-    std::string ones(vec::part_size, '\0');
-    for (std::size_t i = 0; i < vec::part_size; ++i)
-        ones[i] = static_cast<char>(answers[i] == '\xff' ? 1 : answers[i] == 0 ? 0 : 2);
-    return ones;
-}
-template <class Class>
-std::string on_bytes(const unsigned char* bytes, Class holds)
-{
-    std::string ones(vec::part_size, '\0');
-    for (std::size_t i = 0; i < vec::part_size; ++i)
-        ones[i] = static_cast<char>(holds(bytes[i]) ? 1 : 0);
-    return ones;
-}
-
 TEST(ByteClasses, EachClassHoldsOnAPartWhereItHoldsOnAByte)
 {
-    const auto check = [](const char* name, auto holds) {
-        // Parts of different bytes, in which every byte value comes at
-        // every place, loaded from every offset.
-        alignas(64) unsigned char window[2 * vec::part_size];
-        for (std::size_t offset = 0; offset < vec::part_size; ++offset)
-            for (unsigned value = 0; value < 256; ++value) {
-                for (std::size_t i = 0; i < vec::part_size; ++i)
-                    window[offset + i] = static_cast<unsigned char>(value + 37 * i);
-                EXPECT_EQ(on_part(window + offset, holds), on_bytes(window + offset, holds))
-                    << name << ", value " << value << " at offset " << offset;
-            }
-    };
-    check("is_identifier_char", [](auto byte) { return is_identifier_char(byte); });
-    check("is_key_start", [](auto byte) { return is_key_start(byte); });
-    check("ends_code", [](auto byte) { return ends_code(byte); });
-    check("is_directive_start", [](auto byte) { return is_directive_start(byte); });
-    check("is_constant_quote", [](auto byte) { return is_constant_quote(byte); });
-    check("stops_text", [](auto byte) { return stops_text(byte); });
-    check("is_event", [](auto byte) { return is_event(byte); });
+    // 256 times the class (1 identifier characters, 2 first letters of
+    // keys, 3 ends of the code part, 4 directives' starts, 5 quotes, 6
+    // stops, 7 events, 8 the bits of a block) and the byte or the place.
+    EXPECT_EQ(vec::classes_disagree(), 0);
 }
+#endif
 
-TEST(ByteClasses, TheBitsOfABlockAreItsBytesInTheOrderOfTheText)
+#ifdef QCONV_AVX2_VARIANT
+TEST(ByteClasses, EachClassHoldsOnAnAvx2PartWhereItHoldsOnAByte)
 {
-    for (std::size_t place = 0; place < vec::block_size; ++place) {
-        alignas(64) char block[vec::block_size];
-        std::memset(block, 'x', sizeof block);
-        block[place] = ';';
-        vec::mask parts[vec::parts];
-        for (std::size_t i = 0; i < vec::parts; ++i)
-            parts[i] = is(vec::load(block + i * vec::part_size), ';');
-        EXPECT_EQ(vec::bits(parts), std::uint64_t{1} << place) << "at " << place;
-    }
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") == 0)
+        GTEST_SKIP() << "this processor has no AVX2";
+    EXPECT_EQ(vec::avx2::classes_disagree(), 0);
 }
 #endif
 
 }  // namespace
+#endif
