@@ -3,7 +3,6 @@
 // are read by the text-stream rules first.
 #include "converter.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,38 +12,37 @@ void converter::start(case_mode mode, byte_sink& sink)
     sink_ = &sink;
     ended_ = false;
     line_open_ = false;
-    in_piece_ = false;
     begin_ = 0;
     end_ = 0;
-    stop_free_to_ = 0;
     used_ = 0;
 }
 
 std::span<char> converter::space()
 {
-    // What is left unconverted, at most a piece and a CR (a line waiting for
-    // its end), moves to the front: each chunk is read into the same memory.
+    // What is left unconverted moves to the front: each chunk is read into
+    // the same memory.
     if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;
-        stop_free_to_ = stop_free_to_ > begin_ ? stop_free_to_ - begin_ : 0;
         begin_ = 0;
     }
     return {input_ + end_, chunk_size};
 }
 
+// The input is converted once it holds a whole read, which the reading rules
+// may need: so a line that waits for its end is walked again only after
+// more than a piece of new input, however small the chunks.
 void converter::convert(std::size_t size)
 {
     if (ended_)
         return;
     end_ += size;
-    std::memset(input_ + end_, 0, vec::text_padding);
-    convert_input(false);
+    if (holds_a_read(false))
+        convert_input(false);
 }
 
 void converter::finish()
 {
-    std::memset(input_ + end_, 0, vec::text_padding);  // what was left may have moved since
     convert_input(true);
     if (line_open_) {
         std::memcpy(output_ + used_, line_end.data(), line_end.size());
@@ -75,22 +73,8 @@ void converter::hand_on()
 
 void converter::convert_input(bool input_ended)
 {
-    while (!ended_) {
-        if (in_piece_) {
-            std::size_t taken = 0;
-            const auto outcome = pieces_.take(input_ + begin_, input_ + end_, input_ended, taken);
-            begin_ += taken;
-            if (outcome == piece_reader::outcome::more)
-                return;
-            in_piece_ = false;
-            if (outcome == piece_reader::outcome::end_of_input)
-                ended_ = true;
-            else
-                convert_piece();
-            continue;
-        }
-        if (begin_ == end_ || waits_for_line_end(input_ended))
-            return;
+    std::memset(input_ + end_, 0, vec::text_padding);
+    while (!ended_ && begin_ < end_) {
         if (used_ >= chunk_size)
             hand_on();
         char* const out = output_ + used_;
@@ -100,33 +84,20 @@ void converter::convert_input(bool input_ended)
             line_open_ = false;  // a line has ended
         used_ = static_cast<std::size_t>(done.out - output_);
         begin_ = done.at;
-        if (done.why == walk_end::reason::text_ended) {
-            // The line left unfinished holds no stop but for a CR at its end,
-            // which waits for the byte after it.
-            stop_free_to_ = end_ > begin_ ? end_ - 1 : begin_;
+        if (done.why == walk_end::reason::text_ended)
             return;
-        }
-        in_piece_ = done.why == walk_end::reason::reading_rules;
         ended_ = done.why == walk_end::reason::input_ended;
-        if (in_piece_)
-            pieces_.start();
+        if (done.why == walk_end::reason::reading_rules) {
+            // The line waits for a whole read, and is walked again then.
+            if (!holds_a_read(input_ended))
+                return;
+            read_piece(input_ + begin_, input_ + end_, piece_);
+            begin_ += piece_.taken;
+            ended_ = piece_.ends_input;
+            if (!ended_)
+                convert_piece();
+        }
     }
-}
-
-// Whether the line that an earlier chunk left unfinished is still waiting for
-// its end: then it is not walked again, so that small chunks do not make a
-// long line walked anew from its start each time.
-bool converter::waits_for_line_end(bool input_ended)
-{
-    if (input_ended || stop_free_to_ <= begin_)
-        return false;
-    std::size_t at = stop_free_to_;
-    while (at < end_ && !stops_text(static_cast<unsigned char>(input_[at])))
-        ++at;
-    if (at < end_ || end_ - begin_ > piece_size - 1)
-        return false;  // its end has come, or it goes to the reading rules
-    stop_free_to_ = end_;
-    return true;
 }
 
 // A piece that the reading rules gave is a plain line of its own, which a
@@ -135,15 +106,14 @@ void converter::convert_piece()
 {
     if (used_ >= chunk_size)
         hand_on();
-    const std::size_t length = pieces_.length();
-    const walk_end done =
-        walk_lines({pieces_.text(), 0, length + 1, true, piece_size, mode_, chunk_size - used_}, output_ + used_);
+    const walk_end done = walk_lines({piece_.text, 0, piece_.length + 1, true, piece_size, mode_, chunk_size - used_},
+                                     output_ + used_);
     // A walk that stopped short of the piece's end would drop the rest of
     // it: better no output than a wrong one.
-    if (done.at != length + 1)
+    if (done.at != piece_.length + 1)
         std::abort();
     used_ = static_cast<std::size_t>(done.out - output_);
-    line_open_ = !pieces_.ends_line();
+    line_open_ = !piece_.ends_line;
     if (line_open_)
         used_ -= line_end.size();  // the line goes on in the next piece
 }

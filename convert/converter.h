@@ -42,28 +42,27 @@ public:
 
 private:
     void convert_input(bool input_ended);
-    bool waits_for_line_end(bool input_ended);
+    bool holds_a_read(bool input_ended) const { return input_ended || end_ - begin_ >= read_most; }
     void convert_piece();
     void hand_on();
     void flush();
 
-    // Room for a line waiting for its end, the next chunk, and what the
-    // walk reads past them.
-    static constexpr std::size_t input_size = piece_size + 1 + chunk_size + vec::text_padding;
+    // Room for what is not converted yet, less than a read, the next chunk,
+    // and what the walk reads past them.
+    static constexpr std::size_t input_size = read_most + chunk_size + vec::text_padding;
 
     case_mode mode_ = case_mode::folded;
     byte_sink* sink_ = nullptr;
     bool ended_ = false;
     bool line_open_ = false;  // the last piece filled its read: its line end is still to come
-    bool in_piece_ = false;   // the read under way is with pieces_
     std::size_t begin_ = 0;   // input_[begin_, end_) is still to be converted
     std::size_t end_ = 0;
-    std::size_t stop_free_to_ = 0;  // no byte of input_[begin_, stop_free_to_) ends a line
-    std::size_t used_ = 0;          // output_ bytes not yet handed to the sink
+    std::size_t used_ = 0;  // output_ bytes not yet handed to the sink
 
     // What is left of earlier chunks, the next chunk, and the NUL bytes that
-    // the walk reads past them; the output not yet handed on, and a line.
+    // the walk reads past them; a piece; the output not yet handed on, and a
+    // line.
     alignas(64) char input_[input_size]{};
-    piece_reader pieces_;
+    piece piece_{};
     alignas(64) char output_[chunk_size + line_room(input_size)]{};
 };

@@ -181,7 +181,9 @@ TEST(Converter, NothingAfterTheEndOfTextIsConverted)
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(case_mode::folded, sink);
+    // It is told once the converter holds a whole read after it.
     convert_bytes(conversion, std::span<const char>("if\n\x1a", 4));
+    convert_bytes(conversion, std::string(read_most, 'x'));
     EXPECT_TRUE(conversion.ended());
     convert_bytes(conversion, std::span<const char>("list\n", 5));
     conversion.finish();

@@ -60,39 +60,22 @@ struct plain_line_stop {
     return {kind::reading_rules, at};  // a NUL
 }
 
+// The most bytes that one read takes: each byte it stores may follow a
+// dropped CR.
+inline constexpr std::size_t read_most = 2 * piece_size;
+
 // One read by the rules above, a byte at a time, for what a plain line is
 // not: a CR that does not end the line, a NUL, a CR at the end of the input.
-// It may take its bytes over several chunks of input.
-class piece_reader {
-public:
-    enum class outcome {
-        more,          // every byte was taken and the read goes on
-        piece,         // the read ended with a piece of text
-        end_of_input,  // the read stored nothing: the input ends
-    };
-
-    // Starts a read.
-    void start();
-
-    // Takes bytes from [from, to) until the read ends, and sets taken to how
-    // many it took. At the end of the input, call it with no bytes.
-    outcome take(const char* from, const char* to, bool input_ended, std::size_t& taken);
-
-    // The piece's text, followed by a LF and blocks of NUL bytes, as a plain
-    // line is followed by its line end and what comes after.
-    const char* text() const { return text_; }
-    std::size_t length() const { return length_; }
-    // Whether a line end follows the piece: not when it filled its read
-    // before the line's LF.
-    bool ends_line() const { return !filled_read_; }
-
-private:
-    outcome finish(bool ended_by_line_feed);
-
-    std::size_t stored_ = 0;    // bytes the read stored, CRs and NULs among them
-    std::size_t length_ = 0;    // bytes of text
-    bool after_cr_ = false;     // the byte before was a dropped CR
-    bool past_nul_ = false;     // the text has ended at a NUL
-    bool filled_read_ = false;  // zero, as every member, so that a reader in static storage takes no file space
-    char text_[piece_size + 1 + vec::text_padding]{};
+struct piece {
+    std::size_t taken;  // the bytes of input that the read took
+    bool ends_input;    // the read stored nothing
+    bool ends_line;     // a line end follows the piece: not when it filled its read before the line's LF
+    std::size_t length;
+    // The text, followed by a LF and NUL bytes, as a plain line is followed
+    // by its line end and what comes after.
+    char text[piece_size + 1 + vec::text_padding];
 };
+
+// Reads a piece from the input [from, to), which holds read_most bytes or
+// all that is left of the input.
+void read_piece(const char* from, const char* to, piece& read);
