@@ -24,40 +24,13 @@ inline constexpr std::size_t piece_size = 65535;  // bytes a read stores at most
 inline constexpr std::string_view line_end = "\r\n";
 
 // The bytes at which a line stops being plain text: LF, CR, 0x1A and NUL.
-// A line whose first such byte is its LF, or the CR of its CR LF, is its own
-// text and needs none of the rules above.
+// A line whose first such byte is its LF, the CR of its CR LF or a 0x1A
+// after some text is its own text and needs none of the rules above (the
+// walk, walk.h, converts it).
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto stops_text(Bytes byte)
 {
     return is(byte, line_feed) | is(byte, carriage_return) | is(byte, end_of_text) | is(byte, 0);
-}
-// What the byte at which a plain line stops, its first LF, CR, 0x1A or NUL,
-// does to it. A LF, a CR LF or a 0x1A after some text ends the line, and the
-// next begins at next; a 0x1A that begins a read ends the input. A lone CR,
-// a CR last in the input and a NUL take the line to the reading a byte at a
-// time below; a CR last in the text given so far waits for the byte after it.
-struct plain_line_stop {
-    enum class kind { line_ended, input_end, more_text, reading_rules };
-    kind what;
-    std::size_t next;
-};
-[[gnu::always_inline]] inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at,
-                                                                 std::size_t end, bool input_ended)
-{
-    using kind = plain_line_stop::kind;
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == line_feed)
-        return {kind::line_ended, at + 1};
-    if (byte == carriage_return) {
-        if (at + 1 == end)
-            return {input_ended ? kind::reading_rules : kind::more_text, at};
-        if (text[at + 1] == static_cast<char>(line_feed))
-            return {kind::line_ended, at + 2};
-        return {kind::reading_rules, at};
-    }
-    if (byte == end_of_text)
-        return {at == line ? kind::input_end : kind::line_ended, at + 1};
-    return {kind::reading_rules, at};  // a NUL
 }
 
 // The most bytes that one read takes: each byte it stores may follow a

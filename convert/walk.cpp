@@ -165,14 +165,17 @@ walk_end walk_lines(const line_source& source, char* out)
                 end_line(at, at);  // the last line, which the input's end ended
                 return stop(reason::text_ended, at, out);
             }
-            using kind = plain_line_stop::kind;
-            const plain_line_stop ended = stop_of_plain_line(text, line, at, in.end, in.input_ended);
-            if (ended.what != kind::line_ended)
-                return stop(ended.what == kind::input_end   ? reason::input_ended
-                            : ended.what == kind::more_text ? reason::text_ended
-                                                            : reason::reading_rules,
-                            line, line_out);
-            return end_line(at, ended.next);
+            if (byte == line_feed || (byte == end_of_text && at > line))
+                return end_line(at, at + 1);
+            if (byte == carriage_return && text[at + 1] == static_cast<char>(line_feed))
+                return end_line(at, at + 2);
+            if (byte == end_of_text)
+                return stop(reason::input_ended, line, line_out);  // it begins a read, which stores nothing
+            // A CR last in the text so far waits for the byte after it; a
+            // lone CR, a CR last in the input and a NUL take the line to the
+            // reading rules.
+            const bool waits = byte == carriage_return && at + 1 == in.end && !in.input_ended;
+            return stop(waits ? reason::text_ended : reason::reading_rules, line, line_out);
         },
         // The output has room for the line under way from where it begins.
         [&] { return line_out < full || stop(reason::output_full, line, line_out); });
