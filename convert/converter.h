@@ -64,5 +64,5 @@ private:
     // line.
     alignas(64) char input_[input_size]{};
     piece piece_{};
-    alignas(64) char output_[chunk_size + line_room(input_size)]{};
+    alignas(64) char output_[chunk_size + output_room(input_size)]{};
 };

@@ -62,6 +62,13 @@ static_assert(row_breaking<directive_table,
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
+// The table as the rule reads it (a copy that walk.cpp defines, and says
+// why).
+struct directive_copy {
+    directive_row of[std::size(directive_table)];
+};
+extern const directive_copy directives;
+
 // Writes to out the replacement of the first pair whose key stands at text
 // with a byte of its line after it, and gives its length; 0 when none does.
 // of_line tells of a byte whether it is of the line. The pairs are the rows,
@@ -71,7 +78,7 @@ template <class Of_line>
 {
     constexpr std::size_t rows = std::size(directive_table);
     for (std::size_t pair = 0; pair < 2 * rows; ++pair) {
-        const directive_row& row = directive_table[pair % rows];
+        const directive_row& row = directives.of[pair % rows];
         bool same = true;
         std::size_t length = 0;
         for (; row.key[length] != '\0' && same; ++length) {

@@ -27,36 +27,44 @@ template <class Bytes>
     return in_range(byte, 0x80, 0x1F) | is(byte, comment_start) | is_directive_start(byte) | is_constant_quote(byte);
 }
 
-// The classes of each byte for a byte tested alone, read from a table.
-enum class_bit : unsigned char { identifier_bit = 1, key_start_bit = 2, stop_bit = 4, event_bit = 8 };
-struct class_table {
-    unsigned char of[256];
-};
-// Each file that reads it keeps its own (vector.h says why).
-constexpr class_table byte_classes = [] {
-    class_table classes{};
-    for (unsigned value = 0; value < 256; ++value) {
-        const auto byte = static_cast<unsigned char>(value);
-        const bool event = stops_text(byte) || ends_code(byte) || is_directive_start(byte) || is_constant_quote(byte);
-        classes.of[value] = static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
-                                                       (is_key_start(byte) ? key_start_bit : 0) |
-                                                       (stops_text(byte) ? stop_bit : 0) | (event ? event_bit : 0));
-    }
-    return classes;
-}();
+namespace vec {
+inline namespace QCONV_VECTOR_UNIT {
+
+// Whether a rule acts on the byte.
+constexpr bool is_rule_byte(unsigned char byte)
+{
+    return stops_text(byte) || ends_code(byte) || is_directive_start(byte) || is_constant_quote(byte);
+}
 static_assert(
     [] {
-        for (unsigned value = 0; value < 256; ++value)
-            if ((byte_classes.of[value] & event_bit) != 0 &&
-                ((byte_classes.of[value] & identifier_bit) != 0 || !is_event(static_cast<unsigned char>(value))))
+        for (unsigned value = 0; value < 256; ++value) {
+            const auto byte = static_cast<unsigned char>(value);
+            if (is_rule_byte(byte) && (is_identifier_char(byte) || !is_event(byte)))
                 return false;
+        }
         return true;
     }(),
     "is_event: holds every byte that a rule acts on (stops_text, ends_code, is_directive_start, is_constant_quote), "
     "none of them an identifier character, so that the find passes none and tells them from words");
 
-namespace vec {
-inline namespace QCONV_VECTOR_UNIT {
+// The classes of each byte for a byte tested alone, read from a table
+// (defined in walk.cpp, which says why).
+enum class_bit : unsigned char { identifier_bit = 1, key_start_bit = 2, event_bit = 4 };
+struct class_table {
+    unsigned char of[256];
+};
+constexpr class_table classes_of_bytes()
+{
+    class_table classes{};
+    for (unsigned value = 0; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        classes.of[value] = static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
+                                                       (is_key_start(byte) ? key_start_bit : 0) |
+                                                       (is_rule_byte(byte) ? event_bit : 0));
+    }
+    return classes;
+}
+extern const class_table byte_classes;
 
 [[gnu::always_inline]] inline unsigned char classes_of(char byte)
 {

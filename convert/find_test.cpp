@@ -26,7 +26,7 @@ struct place {
 bool gives(unsigned char byte)
 {
 #ifdef QCONV_NO_VECTOR_UNIT
-    return (byte_classes.of[byte] & event_bit) != 0;
+    return (vec::byte_classes.of[byte] & vec::event_bit) != 0;
 #else
     return is_event(byte) || is_key_start(byte);
 #endif

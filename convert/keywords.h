@@ -87,14 +87,6 @@ static_assert(row_breaking<keyword_table,
                                       std::string_view(row.replacement).size() <= longest_text;
                            }> == std::size(keyword_table),
               "keyword_table: a key and a replacement have at most 32 characters each");
-static_assert(row_breaking<keyword_table,
-                           [](const keyword_row& row) {
-                               const std::string_view replacement = row.replacement;
-                               return is_printable(replacement) && !holds(replacement, range_dash) &&
-                                      !holds(replacement, comment_start);
-                           }> == std::size(keyword_table),
-              "keyword_table: a replacement holds printable characters only, and no range dash '-' and no ';': "
-              "the range rule and the end of the code part act on the line as it is written out");
 
 // ---- What follows from the table --------------------------------------------
 
@@ -104,6 +96,17 @@ inline constexpr std::size_t longest_key = [] {
     for (const keyword_row& row : keyword_table)
         longest = std::max(longest, std::string_view(row.key).size());
     return longest;
+}();
+// The most that a replacement adds to a line; a word and the byte after it
+// take two bytes at least.
+inline constexpr std::size_t most_added = [] {
+    std::size_t most = 0;
+    for (const keyword_row& row : keyword_table) {
+        const std::size_t key = std::string_view(row.key).size();
+        const std::size_t replacement = std::string_view(row.replacement).size();
+        most = std::max(most, replacement > key ? replacement - key : 0);
+    }
+    return most;
 }();
 
 // The first letters of the keys in runs of consecutive ones, in order, as
@@ -153,26 +156,13 @@ template <class Bytes>
     return in_key_runs(seven_bits(byte), std::make_index_sequence<key_letters.count>());
 }
 
-// Eight characters of a word as one number, a byte each in the order of the
-// text. On identifier characters, setting every byte's case bit folds:
-// letters take lower case, digits, "$" and "." have the bit already, and "_"
+// Eight characters of a word as one number, byte i at bits 8i to 8i + 7.
+// On identifier characters, setting every byte's case bit folds: letters
+// take lower case, digits, "$" and "." have the bit already, and "_"
 // becomes DEL, which no other identifier character becomes.
 using packed_chars = std::uint64_t;
 inline constexpr std::size_t packed_size = sizeof(packed_chars);
-struct packed_masks {
-    packed_chars of_first[packed_size + 1];  // the bits of the first n characters
-};
-constexpr packed_masks char_masks = [] {
-    packed_masks masks{};
-    for (std::size_t count = 0; count < packed_size; ++count)
-        masks.of_first[count] = (packed_chars{1} << (8 * count)) - 1;
-    masks.of_first[packed_size] = ~packed_chars{0};
-    return masks;
-}();
-[[gnu::always_inline]] constexpr packed_chars packed_form(packed_chars bytes, std::size_t count, packed_chars case_bits)
-{
-    return ((bytes & 0x7F7F7F7F7F7F7F7F) | case_bits) & char_masks.of_first[count < packed_size ? count : packed_size];
-}
+inline constexpr packed_chars folding_case_bits = 0x2020202020202020;
 
 // A keyword as the rule compares and writes it, in one case mode.
 struct keyword {
@@ -188,13 +178,17 @@ struct keyword {
 struct keyword_index {
     keyword keywords[2 * keyword_rows]{};
     std::size_t first[longest_text + 2]{};
-    packed_chars case_bits = 0;  // those that folding sets: in every byte, or none
+    packed_chars case_bits = 0;                   // folding_case_bits, or none
+    packed_chars of_first[packed_size + 1]{};  // the bits of the first n characters
 };
 
 constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
-    index.case_bits = mode == case_mode::folded ? 0x2020202020202020 : 0;
+    index.case_bits = mode == case_mode::folded ? folding_case_bits : 0;
+    for (std::size_t count = 0; count < packed_size; ++count)
+        index.of_first[count] = (packed_chars{1} << (8 * count)) - 1;
+    index.of_first[packed_size] = ~packed_chars{0};
     for (std::size_t length = 0; length <= longest_text; ++length) {
         std::size_t& count = index.first[length + 1] = index.first[length];
         for (std::size_t pair = 0; pair < 2 * keyword_rows; ++pair) {
@@ -204,7 +198,7 @@ constexpr keyword_index index_keywords(case_mode mode)
                 made.replacement[i] = in_case_of_pair(pair, keyword_rows, row.replacement[i]);
             for (std::size_t i = 0; i < length && row.key[i] != '\0'; ++i) {
                 const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, row.key[i]));
-                made.key[i / packed_size] |= packed_form(c, 1, index.case_bits) << (8 * (i % packed_size));
+                made.key[i / packed_size] |= (c | (index.case_bits & 0xFF)) << (8 * (i % packed_size));
             }
             if (std::string_view(row.key).size() == length &&
                 std::none_of(index.keywords + index.first[length], index.keywords + count,
@@ -214,45 +208,24 @@ constexpr keyword_index index_keywords(case_mode mode)
     }
     return index;
 }
-// Each file that reads them keeps its own: one that two files shared would be
-// a section that the linker for Windows warns of where optimising across
-// files drops it.
-constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
-constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
-
-// The most that a replacement adds per byte of the line: words of a key's
-// length, one character apart, each replaced by the row's replacement.
-struct growth_rate {
-    std::size_t added;
-    std::size_t per_bytes;
-};
-inline constexpr growth_rate keyword_growth = [] {
-    growth_rate fastest{0, 1};
-    for (const keyword_row& row : keyword_table) {
-        const std::size_t key = std::string_view(row.key).size();
-        const std::size_t replacement = std::string_view(row.replacement).size();
-        const growth_rate rate{replacement > key ? replacement - key : 0, key + 1};
-        if (rate.added * fastest.per_bytes > fastest.added * rate.per_bytes)
-            fastest = rate;
-    }
-    return fastest;
-}();
 
 // ---- The rule -------------------------------------------------------------
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
+// The first count characters of packed text as they are compared.
+[[gnu::always_inline]] inline packed_chars packed_form(packed_chars bytes, std::size_t count, const keyword_index& index)
+{
+    return ((bytes & 0x7F7F7F7F7F7F7F7F) | index.case_bits) & index.of_first[count < packed_size ? count : packed_size];
+}
+
 // Eight bytes of text as one number, byte i at bits 8i to 8i + 7.
 [[gnu::always_inline]] inline packed_chars load_packed(const char* text)
 {
     packed_chars bytes = 0;
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(&bytes, text, sizeof bytes);
-    else
-        for (std::size_t i = 0; i < sizeof bytes; ++i)
-            bytes |= packed_chars{static_cast<unsigned char>(text[i])} << (8 * i);
-    return bytes;
+    std::memcpy(&bytes, text, sizeof bytes);
+    return std::endian::native == std::endian::little ? bytes : __builtin_bswap64(bytes);
 }
 
 // The first keyword that the word of length characters at text is, or
@@ -262,13 +235,12 @@ inline namespace QCONV_VECTOR_UNIT {
 {
     if (length > longest_key)
         return nullptr;
-    const packed_chars case_bits = index.case_bits;
-    const packed_chars first = packed_form(load_packed(text), length, case_bits);
+    const packed_chars first = packed_form(load_packed(text), length, index);
     for (std::size_t k = index.first[length]; k < index.first[length + 1]; ++k) {
         const keyword& candidate = index.keywords[k];
         bool same = candidate.key[0] == first;
         for (std::size_t at = packed_size; at < length && same; at += packed_size)
-            same = packed_form(load_packed(text + at), length - at, case_bits) == candidate.key[at / packed_size];
+            same = packed_form(load_packed(text + at), length - at, index) == candidate.key[at / packed_size];
         if (same)
             return &candidate;
     }

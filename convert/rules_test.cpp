@@ -209,7 +209,7 @@ TEST(ConvertLine, LongestGrowthFitsTheBuffer)
     }
     ASSERT_EQ(input.size(), piece_size);
     EXPECT_TRUE(converted(input, folded) == expected);
-    EXPECT_LE(expected.size() + line_end.size() + longest_text, line_room(input.size()));
+    EXPECT_LE(expected.size() + line_end.size() + longest_text, output_room(input.size()));
 }
 
 TEST(ConvertLine, WindowsEndBetweenLines)

@@ -128,24 +128,26 @@ using mask = signed char __attribute__((vector_size(part_size)));
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec
 
-// A byte in every place of a part. x86 reads it from a table through a
-// pointer that an empty asm hides, so that it is an operand in memory:
-// built from an immediate, GCC builds it anew in every block. The table is
-// each file's own: one that two files shared would be a section that the
-// linker for Windows warns of where optimising across files drops it.
+// A byte in every place of a part. x86 reads it from a table (defined in
+// walk.cpp, which says why) through a pointer that an empty asm hides, so
+// that it is an operand in memory: built from an immediate, GCC builds it
+// anew in every block.
 #if defined(__x86_64__) && !defined(QCONV_NO_VECTOR_UNIT)
+#define QCONV_SPLAT_TABLE 1
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 struct splat_table {
     unsigned char rows[256][part_size];
 };
-constexpr splat_table splats = [] {
+constexpr splat_table splat_rows()
+{
     splat_table table{};
     for (unsigned row = 0; row < 256; ++row)
         for (unsigned char& byte : table.rows[row])
             byte = static_cast<unsigned char>(row);
     return table;
-}();
+}
+extern const splat_table splats;
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec
 template <>

@@ -50,6 +50,24 @@ static_assert(line_end == "\r\n", "line_end: a line ends in two bytes, written i
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
+// The tables that the rules read as they run, each defined here once for
+// each unit, where the headers declare them: a table defined in a header
+// is a section of every file that reads it, which the linker for Windows
+// warns of where optimising across files keeps it for one file alone.
+constexpr class_table byte_classes = classes_of_bytes();
+constexpr directive_copy directives = [] {
+    directive_copy copy{};
+    std::ranges::copy(directive_table, copy.of);
+    return copy;
+}();
+#ifdef QCONV_SPLAT_TABLE
+constexpr splat_table splats = splat_rows();
+#endif
+namespace {
+constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
+constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
+}  // namespace
+
 walk_end walk_lines(const line_source& source, char* out)
 {
     using reason = walk_end::reason;
@@ -95,7 +113,7 @@ walk_end walk_lines(const line_source& source, char* out)
         quote = nullptr;
         return true;
     };
-    const auto of_line = [](unsigned char byte) { return (byte_classes.of[byte] & stop_bit) == 0; };
+    const auto of_line = [](unsigned char byte) { return !stops_text(byte); };
 
     // Each place is acted on where the find gives it: the lambdas are
     // inlined, which Clang would call.

@@ -14,7 +14,7 @@
 // The lines of text[begin, end), each followed by a line end. When
 // input_ended, what follows the last line end is a line too. A longer line
 // than longest goes to the reading rules. text is followed by a NUL and
-// vec::text_padding bytes in all. No line is begun once fill bytes are
+// vec::text_padding bytes in all. No block is begun once fill bytes are
 // written.
 struct line_source {
     const char* text;
@@ -26,11 +26,13 @@ struct line_source {
     std::size_t fill;
 };
 
-// Room for the output of one line of size bytes: what its keywords add,
-// its line end, and one store of a replacement past it.
-constexpr std::size_t line_room(std::size_t size)
+// Room for the output of size bytes of input: each byte may become two (a
+// LF its line end), each word grows by what a keyword adds at most, the
+// last line gets its line end, and one store of a replacement or a part
+// may go past it.
+constexpr std::size_t output_room(std::size_t size)
 {
-    return size + (size + 1) * keyword_growth.added / keyword_growth.per_bytes + 2 + longest_text;
+    return 2 * size + (size + 1) / 2 * most_added + 2 + longest_text;
 }
 
 // Where and why the walk ended.
@@ -46,7 +48,7 @@ struct walk_end {
     char* out;  // the end of what was written
 };
 
-// Converts the lines of source into out, which has fill + line_room(end -
+// Converts the lines of source into out, which has fill + output_room(end -
 // begin) bytes. The build for the processor's vector unit runs
 // (vector_unit.cpp).
 walk_end walk_lines(const line_source& source, char* out);
