@@ -45,7 +45,6 @@ static_assert(row_breaking<directive_table,
               "keyword_table begins with that word, which the keyword rule, run before the directives, would "
               "change or make; and no replacement holds a range dash '-' or a quote, which the range and "
               "constant rules would find in it");
-static_assert(line_end == "\r\n", "line_end: a line ends in two bytes, written in one go");
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
@@ -76,7 +75,6 @@ walk_end walk_lines(const line_source& source, char* out)
     const char* const full = out + in.fill;
     const keyword_index& keywords = in.mode == case_mode::exact ? exact_keywords : folded_keywords;
     constexpr std::size_t past_code = ~std::size_t{0};
-    constexpr char end_of_line[] = {line_end[0], line_end[1]};
 
     std::size_t line = in.begin;  // where the line under way begins
     std::size_t copied = line;    // text[line, copied) is written, up to out
@@ -103,8 +101,8 @@ walk_end walk_lines(const line_source& source, char* out)
         write_to(at);
         if (ranges != nullptr)
             rewrite_ranges(ranges, out);
-        std::memcpy(out, end_of_line, sizeof end_of_line);
-        out += sizeof end_of_line;
+        std::memcpy(out, line_end.data(), line_end.size());
+        out += line_end.size();
         copied = line = next;
         line_out = out;
         words_from = 0;
