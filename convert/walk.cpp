@@ -13,17 +13,20 @@
 #include <string_view>
 
 // The rules act on the input's events in its order, each once, as if each
-// ran over the whole line after the one before it (keywords, directives,
-// constants): that holds because no replacement makes or hides a byte or a
-// word that a later rule acts on, and a constant is judged on the output.
+// ran over the whole line after the one before it (keywords with the range
+// rule, directives, constants): that holds because no replacement makes or
+// hides a byte or a word that a later rule acts on, and a constant is
+// judged on the output.
 static_assert(row_breaking<keyword_table,
                            [](const keyword_row& row) {
                                const std::string_view replacement = row.replacement;
-                               return !holds(replacement, directive_start) && !holds(replacement, directive_stop) &&
+                               return is_printable(replacement) && !holds(replacement, range_dash) &&
+                                      !holds(replacement, directive_start) && !holds(replacement, directive_stop) &&
                                       !holds(replacement, constant_quote);
                            }> == std::size(keyword_table),
-              "keyword_table: a replacement holds no directive's start, no ';' and no quote, which the directive "
-              "and constant rules, run after the keywords, would find in it");
+              "keyword_table: a replacement is printable and holds no range dash '-', no directive's start, no ';' "
+              "and no quote, which the range, directive and constant rules, run on the line as the keywords leave "
+              "it, would find in it");
 // Whether a text begins with the word of a directive's key, in either case.
 constexpr bool begins_with_word(std::string_view text, std::string_view key)
 {
@@ -34,17 +37,19 @@ constexpr bool begins_with_word(std::string_view text, std::string_view key)
 }
 static_assert(row_breaking<directive_table,
                            [](const directive_row& row) {
-                               return is_identifier(row.key + 1) && !holds(row.replacement, range_dash) &&
+                               const char start = row.key[0];
+                               return is_identifier(row.key + 1) && start != range_dash && start != comment_start &&
+                                      start != constant_quote && !holds(row.replacement, range_dash) &&
                                       !holds(row.replacement, constant_quote) &&
                                       std::ranges::none_of(keyword_table, [&row](const keyword_row& keyword) {
                                           return begins_with_word(keyword.key, row.key) ||
                                                  begins_with_word(keyword.replacement, row.key);
                                       });
                            }> == std::size(directive_table),
-              "directive_table: a key is its first character and one word, and no key or replacement of "
-              "keyword_table begins with that word, which the keyword rule, run before the directives, would "
-              "change or make; and no replacement holds a range dash '-' or a quote, which the range and "
-              "constant rules would find in it");
+              "directive_table: a key is its first character, which no other rule acts on ('-', ';', the "
+              "quote), and one word, and no key or replacement of keyword_table begins with that word, which the "
+              "keyword rule, run before the directives, would change or make; and no replacement holds a range "
+              "dash '-' or a quote, which the range and constant rules would find in it");
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
