@@ -49,11 +49,6 @@ void converter::finish()
         used_ += line_end.size();
         line_open_ = false;
     }
-    flush();
-}
-
-void converter::flush()
-{
     if (used_ > 0)
         sink_->write(output_, used_);
     used_ = 0;
@@ -71,18 +66,25 @@ void converter::hand_on()
     std::memmove(output_, output_ + whole, used_);
 }
 
+// Walks the lines of text[begin, end) into the output, after what it holds.
+walk_end converter::walk(const char* text, std::size_t begin, std::size_t end, bool input_ended,
+                         std::size_t longest)
+{
+    if (used_ >= chunk_size)
+        hand_on();
+    char* const out = output_ + used_;
+    const walk_end done = walk_lines({text, begin, end, input_ended, longest, mode_, chunk_size - used_}, out);
+    if (done.out != out)
+        line_open_ = false;  // a line has ended
+    used_ = static_cast<std::size_t>(done.out - output_);
+    return done;
+}
+
 void converter::convert_input(bool input_ended)
 {
     std::memset(input_ + end_, 0, vec::text_padding);
     while (!ended_ && begin_ < end_) {
-        if (used_ >= chunk_size)
-            hand_on();
-        char* const out = output_ + used_;
-        const walk_end done =
-            walk_lines({input_, begin_, end_, input_ended, piece_size - 1, mode_, chunk_size - used_}, out);
-        if (done.out != out)
-            line_open_ = false;  // a line has ended
-        used_ = static_cast<std::size_t>(done.out - output_);
+        const walk_end done = walk(input_, begin_, end_, input_ended, piece_size - 1);
         begin_ = done.at;
         if (done.why == walk_end::reason::text_ended)
             return;
@@ -104,15 +106,11 @@ void converter::convert_input(bool input_ended)
 // walk takes whole: anything else would lose it.
 void converter::convert_piece()
 {
-    if (used_ >= chunk_size)
-        hand_on();
-    const walk_end done = walk_lines({piece_.text, 0, piece_.length + 1, true, piece_size, mode_, chunk_size - used_},
-                                     output_ + used_);
+    const walk_end done = walk(piece_.text, 0, piece_.length + 1, true, piece_size);
     // A walk that stopped short of the piece's end would drop the rest of
     // it: better no output than a wrong one.
     if (done.at != piece_.length + 1)
         std::abort();
-    used_ = static_cast<std::size_t>(done.out - output_);
     line_open_ = !piece_.ends_line;
     if (line_open_)
         used_ -= line_end.size();  // the line goes on in the next piece

@@ -44,8 +44,8 @@ private:
     void convert_input(bool input_ended);
     bool holds_a_read(bool input_ended) const { return input_ended || end_ - begin_ >= read_most; }
     void convert_piece();
+    walk_end walk(const char* text, std::size_t begin, std::size_t end, bool input_ended, std::size_t longest);
     void hand_on();
-    void flush();
 
     // Room for what is not converted yet, less than a read, the next chunk,
     // and what the walk reads past them.
