@@ -88,7 +88,6 @@ void converter::convert_input(bool input_ended)
         begin_ = done.at;
         if (done.why == walk_end::reason::text_ended)
             return;
-        ended_ = done.why == walk_end::reason::input_ended;
         if (done.why == walk_end::reason::reading_rules) {
             // The line waits for a whole read, and is walked again then.
             if (!holds_a_read(input_ended))
@@ -96,7 +95,9 @@ void converter::convert_input(bool input_ended)
             read_piece(input_ + begin_, input_ + end_, piece_);
             begin_ += piece_.taken;
             ended_ = piece_.ends_input;
-            if (!ended_)
+            if (ended_)
+                begin_ = end_;  // nothing after the end is converted, nor kept
+            else
                 convert_piece();
         }
     }

@@ -24,9 +24,9 @@ inline constexpr std::size_t piece_size = 65535;  // bytes a read stores at most
 inline constexpr std::string_view line_end = "\r\n";
 
 // The bytes at which a line stops being plain text: LF, CR, 0x1A and NUL.
-// A line whose first such byte is its LF, the CR of its CR LF or a 0x1A
-// after some text is its own text and needs none of the rules above (the
-// walk, walk.h, converts it).
+// A line whose first such byte is its LF, or the CR of its CR LF, is its
+// own text and needs none of the rules above (the walk, walk.h, converts
+// it).
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto stops_text(Bytes byte)
 {

@@ -177,26 +177,20 @@ walk_end walk_lines(const line_source& source, char* out)
                 words_from = past_code;
                 return true;
             }
-            // A line's end, or the NUL after the text.
+            // A line's end, or the NUL after the text, where a line not yet
+            // complete waits for more unless it is the input's last.
             if (at - line > in.longest)
                 return stop(reason::reading_rules, line, line_out);
-            if (at >= in.end) {
-                if (!in.input_ended || line == in.end)
-                    return stop(reason::text_ended, line, line_out);
-                end_line(at, at);  // the last line, which the input's end ended
-                return stop(reason::text_ended, at, out);
-            }
-            if (byte == line_feed || (byte == end_of_text && at > line))
+            if (at >= in.end && (!in.input_ended || line == in.end))
+                return stop(reason::text_ended, line, line_out);
+            if (byte == line_feed)
                 return end_line(at, at + 1);
             if (byte == carriage_return && text[at + 1] == static_cast<char>(line_feed))
                 return end_line(at, at + 2);
-            if (byte == end_of_text)
-                return stop(reason::input_ended, line, line_out);  // it begins a read, which stores nothing
-            // A CR last in the text so far waits for the byte after it; a
-            // lone CR, a CR last in the input and a NUL take the line to the
-            // reading rules.
-            const bool waits = byte == carriage_return && at + 1 == in.end && !in.input_ended;
-            return stop(waits ? reason::text_ended : reason::reading_rules, line, line_out);
+            // Every other end of a line is the reading rules' to read: a
+            // 0x1A, a lone CR, a CR last in the text so far, a NUL, the end of
+            // the input.
+            return stop(reason::reading_rules, line, line_out);
         },
         // The output has room for the line under way from where it begins.
         [&] { return line_out < full || stop(reason::output_full, line, line_out); });

@@ -1,7 +1,7 @@
 // Stage 2 of the conversion, the walk: plain lines converted in one walk
 // over what the find gives (find.h), in the order of the text, each rule
 // acting where its events stand. A plain line is its own text: it ends at
-// its LF, at the CR of its CR LF or at a 0x1A, and holds no other CR and no
+// its LF or at the CR of its CR LF, and holds no other CR, no 0x1A and no
 // NUL.
 #pragma once
 
@@ -11,11 +11,11 @@
 
 #include <cstddef>
 
-// The lines of text[begin, end), each followed by a line end. When
-// input_ended, what follows the last line end is a line too. A longer line
-// than longest goes to the reading rules. text is followed by a NUL and
-// vec::text_padding bytes in all. No block is begun once fill bytes are
-// written.
+// The lines of text[begin, end), each followed by a line end. A longer line
+// than longest goes to the reading rules, and so does a line that the text
+// ends when input_ended, which otherwise waits for more text. text is
+// followed by a NUL and vec::text_padding bytes in all. No block is begun
+// once fill bytes are written.
 struct line_source {
     const char* text;
     std::size_t begin;
@@ -41,7 +41,6 @@ struct walk_end {
         text_ended,     // the text ran out; a line not yet complete begins at `at`
         output_full,    // fill bytes are written: go on from `at`
         reading_rules,  // the line at `at` is not plain: the reading rules take it
-        input_ended,    // a 0x1A began a read: nothing from `at` on is converted
     };
     reason why;
     std::size_t at;
