@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lexical.h"
+#include "reading_rules.h"
 #include "table_checks.h"
 #include "vector.h"
 
@@ -71,10 +72,8 @@ extern const directive_copy directives;
 
 // Writes to out the replacement of the first pair whose key stands at text
 // with a byte of its line after it, and gives its length; 0 when none does.
-// of_line tells of a byte whether it is of the line. The pairs are the rows,
-// then each in upper case.
-template <class Of_line>
-[[QCONV_RARE_PATH]] inline std::size_t replace_directive(const char* text, case_mode mode, char* out, Of_line of_line)
+// The pairs are the rows, then each in upper case.
+[[QCONV_RARE_PATH]] inline std::size_t replace_directive(const char* text, case_mode mode, char* out)
 {
     constexpr std::size_t rows = std::size(directive_table);
     for (std::size_t pair = 0; pair < 2 * rows; ++pair) {
@@ -86,7 +85,7 @@ template <class Of_line>
             const auto key = static_cast<unsigned char>(in_case_of_pair(pair, rows, row.key[length]));
             same = mode == case_mode::exact ? byte == key : fold(::seven_bits(byte)) == fold(key);
         }
-        if (same && of_line(static_cast<unsigned char>(text[length]))) {
+        if (same && !stops_text(static_cast<unsigned char>(text[length]))) {
             for (std::size_t i = 0; i < length; ++i)
                 out[i] = in_case_of_pair(pair, rows, row.replacement[i]);
             return length;

@@ -116,7 +116,6 @@ walk_end walk_lines(const line_source& source, char* out)
         quote = nullptr;
         return true;
     };
-    const auto of_line = [](unsigned char byte) { return !stops_text(byte); };
 
     // Each place is acted on where the find gives it: the lambdas are
     // inlined, which Clang would call.
@@ -160,7 +159,7 @@ walk_end walk_lines(const line_source& source, char* out)
                 return end_line(at, at + 2);
             if (is_directive_start(byte) && directives_open) {
                 write_to(at);
-                copied += replace_directive(text + at, in.mode, out, of_line);
+                copied += replace_directive(text + at, in.mode, out);
                 out += copied - at;
                 words_from = words_from < copied ? copied : words_from;
                 return true;
