@@ -2,6 +2,7 @@
 // are found as plain substrings of the line, and how one is looked up.
 #pragma once
 
+#include "keywords.h"
 #include "lexical.h"
 #include "reading_rules.h"
 #include "table_checks.h"
@@ -30,10 +31,9 @@ constexpr directive_row directive_table[] = {
 };
 // clang-format on
 
-// Directives are looked for before the line's first directive_stop, where
-// a key may begin: the character with which every key begins, by the seven
-// bits.
-inline constexpr char directive_stop = ';';
+// Directives are looked for before the line's first comment_start, the
+// byte itself, where a key may begin: the character with which every key
+// begins, by the seven bits.
 inline constexpr char directive_start = directive_table[0].key[0];
 template <class Bytes>
 [[gnu::always_inline]] constexpr auto is_directive_start(Bytes byte)
@@ -50,7 +50,7 @@ static_assert(row_breaking<directive_table,
                                return is_lower_case(key) && is_printable(key) && is_printable(replacement) &&
                                       replacement.size() == key.size() && key[0] == directive_start &&
                                       !holds(key.substr(1), directive_start) && !holds(replacement, directive_start) &&
-                                      !holds(replacement, directive_stop);
+                                      !holds(replacement, comment_start);
                            }> == std::size(directive_table),
               "directive_table: a key is printable and in lower case (its upper-case row is derived), and its "
               "replacement as long, so that whether a character of the line follows a key is said of the line as "

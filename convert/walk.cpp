@@ -21,7 +21,7 @@ static_assert(row_breaking<keyword_table,
                            [](const keyword_row& row) {
                                const std::string_view replacement = row.replacement;
                                return is_printable(replacement) && !holds(replacement, range_dash) &&
-                                      !holds(replacement, directive_start) && !holds(replacement, directive_stop) &&
+                                      !holds(replacement, directive_start) && !holds(replacement, comment_start) &&
                                       !holds(replacement, constant_quote);
                            }> == std::size(keyword_table),
               "keyword_table: a replacement is printable and holds no range dash '-', no directive's start, no ';' "
@@ -85,7 +85,7 @@ walk_end walk_lines(const line_source& source, char* out)
     std::size_t copied = line;    // text[line, copied) is written, up to out
     char* line_out = out;         // where the line under way is written
     std::size_t words_from = 0;   // no word before it is looked up: one in a directive, or past the code part
-    bool directives_open = true;  // the line holds no directive_stop so far
+    bool directives_open = true;  // the line holds no comment_start byte so far
     char* ranges = nullptr;       // where the range rule began in the output
     char* quote = nullptr;        // where the quote that opened a constant in this line is written
     walk_end result{};
@@ -167,7 +167,7 @@ walk_end walk_lines(const line_source& source, char* out)
             if (!stops_text(byte)) {
                 if (!ends_code(byte))
                     return true;  // a byte that the find gives with the rare ones, or a directive's start
-                directives_open = directives_open && byte != static_cast<unsigned char>(directive_stop);
+                directives_open = directives_open && byte != static_cast<unsigned char>(comment_start);
                 if (words_from != past_code && ranges != nullptr) {
                     write_to(at);
                     rewrite_ranges(ranges, out);
