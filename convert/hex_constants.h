@@ -5,7 +5,6 @@
 
 #include "lexical.h"
 #include "table_checks.h"
-#include "vector.h"
 
 #include <cstddef>
 #include <string_view>
@@ -31,9 +30,6 @@ static_assert(constant_prefix.size() == 2 && is_printable(constant_prefix) &&
               "place: two printable characters, neither of them the letter or the quote, so that it begins no "
               "constant");
 
-namespace vec {
-inline namespace QCONV_VECTOR_UNIT {
-
 // The rule on the output as it is written, which is the line as the other
 // rules leave it. A quote opens a constant when the character written
 // before it is the letter; the next quote of the line closes it when at
@@ -54,6 +50,3 @@ inline namespace QCONV_VECTOR_UNIT {
     opening[-1] = prefix[0];
     opening[0] = prefix[1];
 }
-
-}  // namespace QCONV_VECTOR_UNIT
-}  // namespace vec

@@ -123,19 +123,13 @@ using mask = signed char __attribute__((vector_size(part_size)));
     for (std::size_t at = part_size; at < count; at += part_size)
         store(to + at, load(from + at));
 }
-#endif
-
-}  // namespace QCONV_VECTOR_UNIT
-}  // namespace vec
 
 // A byte in every place of a part. x86 reads it from a table (defined in
 // walk.cpp, which says why) through a pointer that an empty asm hides, so
 // that it is an operand in memory: built from an immediate, GCC builds it
 // anew in every block.
-#if defined(__x86_64__) && !defined(QCONV_NO_VECTOR_UNIT)
+#if defined(__x86_64__)
 #define QCONV_SPLAT_TABLE 1
-namespace vec {
-inline namespace QCONV_VECTOR_UNIT {
 struct splat_table {
     unsigned char rows[256][part_size];
 };
@@ -148,8 +142,13 @@ constexpr splat_table splat_rows()
     return table;
 }
 extern const splat_table splats;
+#endif
+#endif
+
 }  // namespace QCONV_VECTOR_UNIT
 }  // namespace vec
+
+#ifdef QCONV_SPLAT_TABLE
 template <>
 [[gnu::always_inline]] inline vec::part each<vec::part>(unsigned char value)
 {

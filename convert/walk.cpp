@@ -51,6 +51,8 @@ static_assert(row_breaking<directive_table,
               "keyword rule, run before the directives, would change or make; and no replacement holds a range "
               "dash '-' or a quote, which the range and constant rules would find in it");
 
+static_assert(line_end.size() == 2, "line_end: a line ends in two bytes, written in one go");
+
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
@@ -79,6 +81,9 @@ walk_end walk_lines(const line_source& source, char* out)
     const char* const text = in.text;
     const char* const full = out + in.fill;
     const keyword_index& keywords = in.mode == case_mode::exact ? exact_keywords : folded_keywords;
+    // A copy of the line end, as the functions of a string_view would be
+    // the variant's own in an unoptimised build, shared with the baseline.
+    constexpr char end_of_line[] = {line_end[0], line_end[1]};
     constexpr std::size_t past_code = ~std::size_t{0};
 
     std::size_t line = in.begin;  // where the line under way begins
@@ -106,8 +111,8 @@ walk_end walk_lines(const line_source& source, char* out)
         write_to(at);
         if (ranges != nullptr)
             rewrite_ranges(ranges, out);
-        std::memcpy(out, line_end.data(), line_end.size());
-        out += line_end.size();
+        std::memcpy(out, end_of_line, sizeof end_of_line);
+        out += sizeof end_of_line;
         copied = line = next;
         line_out = out;
         words_from = 0;
