@@ -63,12 +63,9 @@ static_assert(row_breaking<directive_table,
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// The table as the rule reads it (a copy that walk.cpp defines, and says
-// why).
-struct directive_copy {
-    directive_row of[std::size(directive_table)];
-};
-extern const directive_copy directives;
+// The table as the rule reads it: walk.cpp's, which walk.cpp defines this
+// reference to (and says why).
+extern const directive_row (&directives)[std::size(directive_table)];
 
 // Writes to out the replacement of the first pair whose key stands at text
 // with a byte of its line after it, and gives its length; 0 when none does.
@@ -77,7 +74,7 @@ extern const directive_copy directives;
 {
     constexpr std::size_t rows = std::size(directive_table);
     for (std::size_t pair = 0; pair < 2 * rows; ++pair) {
-        const directive_row& row = directives.of[pair % rows];
+        const directive_row& row = directives[pair % rows];
         bool same = true;
         std::size_t length = 0;
         for (; row.key[length] != '\0' && same; ++length) {

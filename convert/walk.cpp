@@ -57,15 +57,12 @@ namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
 // The tables that the rules read as they run, each defined here once for
-// each unit, where the headers declare them: a table defined in a header
-// is a section of every file that reads it, which the linker for Windows
-// warns of where optimising across files keeps it for one file alone.
+// each unit, where the headers declare them (the directive rows as a
+// reference to this file's table): a table defined in a header is a
+// section of every file that reads it, which the linker for Windows warns
+// of where optimising across files keeps it for one file alone.
 constexpr class_table byte_classes = classes_of_bytes();
-constexpr directive_copy directives = [] {
-    directive_copy copy{};
-    std::ranges::copy(directive_table, copy.of);
-    return copy;
-}();
+constexpr const directive_row (&directives)[std::size(directive_table)] = directive_table;
 #ifdef QCONV_SPLAT_TABLE
 constexpr splat_table splats = splat_rows();
 #endif
