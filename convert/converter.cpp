@@ -67,8 +67,7 @@ void converter::hand_on()
 }
 
 // Walks the lines of text[begin, end) into the output, after what it holds.
-walk_end converter::walk(const char* text, std::size_t begin, std::size_t end, bool input_ended,
-                         std::size_t longest)
+walk_end converter::walk(const char* text, std::size_t begin, std::size_t end, bool input_ended, std::size_t longest)
 {
     if (used_ >= chunk_size)
         hand_on();

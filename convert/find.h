@@ -58,9 +58,9 @@ constexpr class_table classes_of_bytes()
     class_table classes{};
     for (unsigned value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
-        classes.of[value] = static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
-                                                       (is_key_start(byte) ? key_start_bit : 0) |
-                                                       (is_rule_byte(byte) ? event_bit : 0));
+        classes.of[value] =
+            static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
+                                       (is_key_start(byte) ? key_start_bit : 0) | (is_rule_byte(byte) ? event_bit : 0));
     }
     return classes;
 }

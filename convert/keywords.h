@@ -178,7 +178,7 @@ struct keyword {
 struct keyword_index {
     keyword keywords[2 * keyword_rows]{};
     std::size_t first[longest_text + 2]{};
-    packed_chars case_bits = 0;                   // folding_case_bits, or none
+    packed_chars case_bits = 0;                // folding_case_bits, or none
     packed_chars of_first[packed_size + 1]{};  // the bits of the first n characters
 };
 
@@ -215,7 +215,8 @@ namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
 // The first count characters of packed text as they are compared.
-[[gnu::always_inline]] inline packed_chars packed_form(packed_chars bytes, std::size_t count, const keyword_index& index)
+[[gnu::always_inline]] inline packed_chars packed_form(packed_chars bytes, std::size_t count,
+                                                       const keyword_index& index)
 {
     return ((bytes & 0x7F7F7F7F7F7F7F7F) | index.case_bits) & index.of_first[count < packed_size ? count : packed_size];
 }
