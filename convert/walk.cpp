@@ -66,10 +66,8 @@ constexpr const directive_row (&directives)[std::size(directive_table)] = direct
 #ifdef QCONV_SPLAT_TABLE
 constexpr splat_table splats = splat_rows();
 #endif
-namespace {
-constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);
+constexpr keyword_index folded_keywords = index_keywords(case_mode::folded);  // this file's own, as only it reads them
 constexpr keyword_index exact_keywords = index_keywords(case_mode::exact);
-}  // namespace
 
 walk_end walk_lines(const line_source& source, char* out)
 {
