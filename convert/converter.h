@@ -37,7 +37,8 @@ public:
 
     // A read that stored nothing (a 0x1A at the start of a line, or a CR
     // that was all the input had left) has ended the input for good:
-    // nothing after it is converted.
+    // nothing after it is converted. It is told once the converter holds a
+    // whole read past it, or has finished.
     bool ended() const { return ended_; }
 
 private:

@@ -105,8 +105,8 @@ std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed
         convert_bytes(conversion, input.first(size));
         input = input.subspan(size);
     }
-    ended = conversion.ended();
     conversion.finish();
+    ended = conversion.ended();
     return sink.bytes;
 }
 
