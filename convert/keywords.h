@@ -9,10 +9,7 @@
 #include "vector.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -156,17 +153,13 @@ template <class Bytes>
     return in_key_runs(seven_bits(byte), std::make_index_sequence<key_letters.count>());
 }
 
-// Eight characters of a word as one number, byte i at bits 8i to 8i + 7.
-// On identifier characters, setting every byte's case bit folds: letters
-// take lower case, digits, "$" and "." have the bit already, and "_"
-// becomes DEL, which no other identifier character becomes.
-using packed_chars = std::uint64_t;
-inline constexpr std::size_t packed_size = sizeof(packed_chars);
-inline constexpr packed_chars folding_case_bits = 0x2020202020202020;
-
-// A keyword as the rule compares and writes it, in one case mode.
+// A keyword as the rule compares and writes it, in one case mode: its key
+// with case_bits set in every character. On identifier characters, setting
+// the case bit folds: letters take lower case, digits, "$" and "." have the
+// bit already, and "_" becomes DEL, which no other identifier character
+// becomes.
 struct keyword {
-    packed_chars key[longest_text / packed_size]{};  // packed_form of each eight characters
+    char key[longest_text]{};
     char replacement[longest_text]{};
     std::size_t written = 0;
     bool rewrites_ranges = false;
@@ -177,29 +170,23 @@ struct keyword {
 // those of length n.
 struct keyword_index {
     keyword keywords[2 * keyword_rows]{};
-    std::size_t first[longest_text + 2]{};
-    packed_chars case_bits = 0;                // folding_case_bits, or none
-    packed_chars of_first[packed_size + 1]{};  // the bits of the first n characters
+    std::size_t first[longest_key + 2]{};
+    unsigned char case_bits = 0;  // 0x20 when case is folded
 };
 
 constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
-    index.case_bits = mode == case_mode::folded ? folding_case_bits : 0;
-    for (std::size_t count = 0; count < packed_size; ++count)
-        index.of_first[count] = (packed_chars{1} << (8 * count)) - 1;
-    index.of_first[packed_size] = ~packed_chars{0};
-    for (std::size_t length = 0; length <= longest_text; ++length) {
+    index.case_bits = mode == case_mode::folded ? 0x20 : 0;
+    for (std::size_t length = 0; length <= longest_key; ++length) {
         std::size_t& count = index.first[length + 1] = index.first[length];
         for (std::size_t pair = 0; pair < 2 * keyword_rows; ++pair) {
             const keyword_row& row = keyword_table[pair % keyword_rows];
             keyword made{{}, {}, std::string_view(row.replacement).size(), row.rewrites_ranges};
             for (std::size_t i = 0; i < made.written; ++i)
                 made.replacement[i] = in_case_of_pair(pair, keyword_rows, row.replacement[i]);
-            for (std::size_t i = 0; i < length && row.key[i] != '\0'; ++i) {
-                const auto c = static_cast<unsigned char>(in_case_of_pair(pair, keyword_rows, row.key[i]));
-                made.key[i / packed_size] |= (c | (index.case_bits & 0xFF)) << (8 * (i % packed_size));
-            }
+            for (std::size_t i = 0; i < length && row.key[i] != '\0'; ++i)
+                made.key[i] = static_cast<char>(in_case_of_pair(pair, keyword_rows, row.key[i]) | index.case_bits);
             if (std::string_view(row.key).size() == length &&
                 std::none_of(index.keywords + index.first[length], index.keywords + count,
                              [&made](const keyword& earlier) { return std::ranges::equal(earlier.key, made.key); }))
@@ -214,35 +201,19 @@ constexpr keyword_index index_keywords(case_mode mode)
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// The first count characters of packed text as they are compared.
-[[gnu::always_inline]] inline packed_chars packed_form(packed_chars bytes, std::size_t count,
-                                                       const keyword_index& index)
-{
-    return ((bytes & 0x7F7F7F7F7F7F7F7F) | index.case_bits) & index.of_first[count < packed_size ? count : packed_size];
-}
-
-// Eight bytes of text as one number, byte i at bits 8i to 8i + 7.
-[[gnu::always_inline]] inline packed_chars load_packed(const char* text)
-{
-    packed_chars bytes = 0;
-    std::memcpy(&bytes, text, sizeof bytes);
-    return std::endian::native == std::endian::little ? bytes : __builtin_bswap64(bytes);
-}
-
-// The first keyword that the word of length characters at text is, or
-// null; text has longest_text readable bytes past the word's start.
+// The first keyword that the word of length characters at text is, or null.
 [[gnu::always_inline]] inline const keyword* find_keyword(const char* text, std::size_t length,
                                                           const keyword_index& index)
 {
     if (length > longest_key)
         return nullptr;
-    const packed_chars first = packed_form(load_packed(text), length, index);
     for (std::size_t k = index.first[length]; k < index.first[length + 1]; ++k) {
         const keyword& candidate = index.keywords[k];
-        bool same = candidate.key[0] == first;
-        for (std::size_t at = packed_size; at < length && same; at += packed_size)
-            same = packed_form(load_packed(text + at), length - at, index) == candidate.key[at / packed_size];
-        if (same)
+        std::size_t same = 0;
+        while (same < length && ::seven_bits(static_cast<unsigned char>(text[same]) | index.case_bits) ==
+                                    static_cast<unsigned char>(candidate.key[same]))
+            ++same;
+        if (same == length)
             return &candidate;
     }
     return nullptr;
