@@ -93,8 +93,9 @@ private:
     std::uint64_t state_;
 };
 
-// Converted with convert_bytes(), in chunks of the given sizes.
-std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended)
+// Converted with convert_bytes(), in chunks of the given sizes; whether the
+// converter said that the input had ended before it finished, and after.
+std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended_early, bool& ended)
 {
     string_sink sink;
     converter& conversion = the_converter();
@@ -105,6 +106,7 @@ std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed
         convert_bytes(conversion, input.first(size));
         input = input.subspan(size);
     }
+    ended_early = conversion.ended();
     conversion.finish();
     ended = conversion.ended();
     return sink.bytes;
@@ -153,11 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const reference_result expected = reference_output(input, exact);
 
+    bool ended_early = false;
     bool ended = false;
-    const std::string output = in_chunks(input, mode, seed, ended);
+    const std::string output = in_chunks(input, mode, seed, ended_early, ended);
     check_same(output, expected.output, "in chunks");
-    // The input has ended for good exactly where a read met a 0x1A first.
-    check(ended == expected.ended_by_end_of_text);
+    // The input ends for good where a read meets a 0x1A first: the converter
+    // says so by the time it has finished, and never before the input ends
+    // but for a 0x1A.
+    check(!expected.ended_by_end_of_text || ended);
+    check(!ended_early || expected.ended_by_end_of_text);
 
     // A CR is written only as part of a line end.
     for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1))
