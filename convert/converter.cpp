@@ -14,6 +14,7 @@ void converter::start(case_mode mode, byte_sink& sink)
     line_open_ = false;
     begin_ = 0;
     end_ = 0;
+    fresh_ = 0;
     used_ = 0;
 }
 
@@ -29,16 +30,20 @@ std::span<char> converter::space()
     return {input_ + end_, chunk_size};
 }
 
-// The input is converted once it holds a whole read, which the reading rules
-// may need: so a line that waits for its end is walked again only after
-// more than a piece of new input, however small the chunks.
+// The input is walked once a chunk of it has come since the last walk, or
+// it holds a whole read, which the reading rules may need: so a line that
+// waits for its end, or for a read, is walked again only after a chunk of
+// new input, however small the chunks.
 void converter::convert(std::size_t size)
 {
     if (ended_)
         return;
     end_ += size;
-    if (holds_a_read(false))
+    fresh_ += size;
+    if (fresh_ >= chunk_size || holds_a_read(false)) {
+        fresh_ = 0;
         convert_input(false);
+    }
 }
 
 void converter::finish()

@@ -58,7 +58,8 @@ private:
     bool line_open_ = false;  // the last piece filled its read: its line end is still to come
     std::size_t begin_ = 0;   // input_[begin_, end_) is still to be converted
     std::size_t end_ = 0;
-    std::size_t used_ = 0;  // output_ bytes not yet handed to the sink
+    std::size_t fresh_ = 0;  // input bytes come since the last walk
+    std::size_t used_ = 0;   // output_ bytes not yet handed to the sink
 
     // What is left of earlier chunks, the next chunk, and the NUL bytes that
     // the walk reads past them; a piece; the output not yet handed on, and a
