@@ -2,12 +2,14 @@
 // are found as plain substrings of the line, and how one is looked up.
 #pragma once
 
+#include "hex_constants.h"
 #include "keywords.h"
 #include "lexical.h"
 #include "reading_rules.h"
 #include "table_checks.h"
 #include "vector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -43,20 +45,37 @@ template <class Bytes>
 
 // ---- What the table may hold, row by row ----------------------------------
 
+// Whether a text begins with the word of a directive's key, in either case.
+constexpr bool begins_with_word(std::string_view text, std::string_view key)
+{
+    const std::string_view word = key.substr(1);
+    return text.size() >= word.size() && std::ranges::equal(text.substr(0, word.size()), word, [](char a, char b) {
+               return fold(static_cast<unsigned char>(a)) == fold(static_cast<unsigned char>(b));
+           });
+}
+static_assert(directive_start != range_dash && directive_start != comment_start && directive_start != constant_quote,
+              "directive_table: the character that begins every key is no byte that another rule acts on ('-', ';', "
+              "the quote)");
 static_assert(row_breaking<directive_table,
                            [](const directive_row& row) {
                                const std::string_view key = row.key;
                                const std::string_view replacement = row.replacement;
-                               return is_lower_case(key) && is_printable(key) && is_printable(replacement) &&
-                                      replacement.size() == key.size() && key[0] == directive_start &&
-                                      !holds(key.substr(1), directive_start) && !holds(replacement, directive_start) &&
-                                      !holds(replacement, comment_start);
+                               return key[0] == directive_start && is_identifier(key.substr(1)) && is_lower_case(key) &&
+                                      is_printable(key) && is_printable(replacement) &&
+                                      replacement.size() == key.size() && !holds(replacement, directive_start) &&
+                                      !holds(replacement, comment_start) && !holds(replacement, range_dash) &&
+                                      !holds(replacement, constant_quote) &&
+                                      std::ranges::none_of(keyword_table, [&key](const keyword_row& keyword) {
+                                          return begins_with_word(keyword.key, key) ||
+                                                 begins_with_word(keyword.replacement, key);
+                                      });
                            }> == std::size(directive_table),
-              "directive_table: a key is printable and in lower case (its upper-case row is derived), and its "
-              "replacement as long, so that whether a character of the line follows a key is said of the line as "
-              "it was read; every key begins with the same character, which no key holds past its first and no "
-              "replacement holds, so that no match overlaps another or comes about anew; and no replacement holds "
-              "the ';' where directives stop");
+              "directive_table: a key is the character that begins every key and one word in lower case (its "
+              "upper-case row is derived), which no key or replacement of keyword_table begins with, as the "
+              "keyword rule, run first, would change or make it; a replacement is printable and as long as its "
+              "key, so that whether a character of the line follows a key is said of the line as it was read, "
+              "and holds none of the bytes that the rules act on after it (a key's first character, ';', '-', "
+              "the quote)");
 
 // ---- The rule -------------------------------------------------------------
 

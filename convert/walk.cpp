@@ -27,30 +27,6 @@ static_assert(row_breaking<keyword_table,
               "keyword_table: a replacement is printable and holds no range dash '-', no directive's start, no ';' "
               "and no quote, which the range, directive and constant rules, run on the line as the keywords leave "
               "it, would find in it");
-// Whether a text begins with the word of a directive's key, in either case.
-constexpr bool begins_with_word(std::string_view text, std::string_view key)
-{
-    const std::string_view word = key.substr(1);
-    return text.size() >= word.size() && std::ranges::equal(text.substr(0, word.size()), word, [](char a, char b) {
-               return fold(static_cast<unsigned char>(a)) == fold(static_cast<unsigned char>(b));
-           });
-}
-static_assert(row_breaking<directive_table,
-                           [](const directive_row& row) {
-                               const char start = row.key[0];
-                               return is_identifier(row.key + 1) && start != range_dash && start != comment_start &&
-                                      start != constant_quote && !holds(row.replacement, range_dash) &&
-                                      !holds(row.replacement, constant_quote) &&
-                                      std::ranges::none_of(keyword_table, [&row](const keyword_row& keyword) {
-                                          return begins_with_word(keyword.key, row.key) ||
-                                                 begins_with_word(keyword.replacement, row.key);
-                                      });
-                           }> == std::size(directive_table),
-              "directive_table: a key is its first character, which no other rule acts on ('-', ';', the "
-              "quote), and one word, and no key or replacement of keyword_table begins with that word, which the "
-              "keyword rule, run before the directives, would change or make; and no replacement holds a range "
-              "dash '-' or a quote, which the range and constant rules would find in it");
-
 static_assert(line_end.size() == 2, "line_end: a line ends in two bytes, written in one go");
 
 namespace vec {
