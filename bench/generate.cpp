@@ -1,17 +1,25 @@
 // Writes a source-dialect include file of about the asked size, in one of
 // three profiles; the same profile and size always give the same bytes.
 //
-// Usage: qconv_generate [real|short|mixed] MEGABYTES > file.inc
+// Usage: qconv_generate [real|short|mixed|headers] MEGABYTES > file.inc
 // - real (the default): the shape of real include files, about 30 bytes a
 //   line: 65 % equates, nearly all with an H'..' constant, 18 % blank lines,
 //   14 % comment lines, 3 % code with a comment, 1.4 % __badram and
 //   __maxram, 0.2 % #define, one line in 2,300 longer than 127 characters;
 //   LF line ends.
 // - short: the same mix in lines of about 10 bytes.
+// - headers: the lengths and the mix counted in 681 real include files
+//   (32 MB): 29.8 bytes a line (median 29), 63 % of the lines 20 to 29
+//   bytes long and 8 % 70 to 79 (comment banners); 18 % blank, 14 % only a
+//   comment, 17 % with a ";"; 65 % an upper-case EQU, nearly all padded
+//   with blanks to their columns and with an H'..' constant; 1.4 %
+//   __BADRAM, 0.5 % LIST and conditionals, 0.2 % #define; LF line ends, no
+//   tabs.
 // - mixed: the first benchmark input: equates with hexadecimal constants,
 //   comment blocks, directive and conditional lines, #define lines,
 //   __badram ranges, many lines over 127 characters, and mostly CR LF line
 //   ends with some LF ones.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +224,108 @@ void short_line(std::string& out)
     out += '\n';
 }
 
+// The headers profile. Register and bit names as a processor's header
+// spells them: a few letters, digits, and "_" joining parts. Each below()
+// is a statement of its own, so that every compiler draws in one order.
+const char* const name_parts[] = {"TMR", "INT", "PIE", "PIR", "CCP",  "ADC",   "EE",  "RC",  "TX",  "SSP",
+                                  "OSC", "LAT", "IOC", "WPU", "CM",   "VR",    "PS",  "RB",  "RA",  "T0",
+                                  "T1",  "T2",  "GIE", "ADR", "BAUD", "SPBRG", "FSR", "PCL", "NOT", "STATUS",
+                                  "ANS", "DAC", "FVR", "MD",  "PWM",  "CLC",   "NCO", "CWG", "LCD", "OPTION"};
+const char* const header_comments[] = {";",
+                                       "; Bank 0 registers, which every bank reaches",
+                                       "; I/O ports, their latches and their direction registers",
+                                       "; Special function registers, in the order of their addresses",
+                                       "; Configuration bits: the words that the programmer writes",
+                                       ";       Verify selected processor"};
+const char* const header_code[] = {"       LIST", "       NOLIST", "       IFNDEF __QX18", "       ENDIF",
+                                   "       __MAXRAM H'FFF'"};
+
+std::string header_name()
+{
+    std::string name = pick(name_parts);
+    if (below(3) == 0) {
+        name += '_';
+        name += pick(name_parts);
+    }
+    if (below(2) == 0)
+        name += static_cast<char>('0' + below(10));
+    return name;
+}
+
+// H' and two or four hexadecimal digits and the quote.
+std::string header_constant()
+{
+    const bool byte = below(5) == 0;
+    const std::uint32_t value = below(0x10000);
+    char text[16];
+    std::snprintf(text, sizeof text, byte ? "H'%02X'" : "H'%04X'", byte ? value & 0xFF : value);
+    return text;
+}
+
+// NAME padded to the column of EQU, the constant two blanks after it, and
+// perhaps a comment from the column after that.
+void header_equate(std::string& out, const std::string& name, bool with_comment)
+{
+    const std::size_t start = out.size();
+    out += name;
+    out.append(name.size() < 16 ? 16 - name.size() : 1, ' ');
+    out += "EQU  ";
+    out += header_constant();
+    if (with_comment) {
+        const std::size_t column = 38 + below(8);
+        out.append(column - std::min(out.size() - start, column - 1), ' ');
+        out += "; ";
+        out += pick(remarks);
+    }
+}
+
+void header_line(std::string& out)
+{
+    const std::uint32_t roll = below(1000);
+    if (roll < 622) {
+        header_equate(out, header_name(), false);
+    } else if (roll < 650) {
+        header_equate(out, header_name(), true);
+    } else if (roll < 830) {
+        // a blank line
+    } else if (roll < 910) {
+        // a banner of 70 to 79 bytes
+        const std::size_t length = 70 + below(10);
+        std::string banner = ";";
+        if (below(2) == 0) {
+            banner += "----- ";
+            banner += pick(name_parts);
+            banner += " Bits ";
+        }
+        banner.append(length - banner.size(), below(2) == 0 ? '-' : '=');
+        out += banner;
+    } else if (roll < 970) {
+        out += pick(header_comments);
+    } else if (roll < 984) {
+        out += "       __BADRAM ";
+        out += header_constant();
+        out += '-';
+        out += header_constant();
+        for (std::uint32_t more = below(3); more > 0; --more) {
+            out += ", ";
+            out += header_constant();
+            out += '-';
+            out += header_constant();
+        }
+    } else if (roll < 989) {
+        out += pick(header_code);
+    } else if (roll < 991) {
+        out += "#define ";
+        out += header_name();
+        out += "_BIT ";
+        out += header_constant();
+    } else {
+        // a configuration word: a longer name, and a comment
+        header_equate(out, "_" + header_name() + "_ON", true);
+    }
+    out += '\n';
+}
+
 void mixed_lines(std::string& out)
 {
     for (int i = 0; i < 50; ++i) {
@@ -237,11 +347,13 @@ int main(int argc, char** argv)
         lines = short_line;
     else if (argc == 3 && std::strcmp(argv[1], "mixed") == 0)
         lines = mixed_lines;
+    else if (argc == 3 && std::strcmp(argv[1], "headers") == 0)
+        lines = header_line;
     char* end = nullptr;
     const double megabytes = argc >= 2 ? std::strtod(argv[argc - 1], &end) : 0;
     if (argc < 2 || argc > 3 || end == argv[argc - 1] || *end != '\0' || megabytes < 0 ||
         (argc == 3 && lines == real_line && std::strcmp(argv[1], "real") != 0)) {
-        std::fputs("usage: qconv_generate [real|short|mixed] MEGABYTES\n", stderr);
+        std::fputs("usage: qconv_generate [real|short|mixed|headers] MEGABYTES\n", stderr);
         return 2;
     }
     const auto target = static_cast<std::size_t>(megabytes * 1048576.0);

@@ -1,6 +1,7 @@
 // The conversion of the line shapes that fill include files, many of a kind
 // in a row, as the converter meets them in a block.
 #include "convert/converter.h"
+#include "fuzz/string_conversion.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,7 @@ void convert(benchmark::State& state, const char* line)
     counting_sink sink;
     for (auto _ : state) {
         conversion->start(case_mode::folded, sink);
-        conversion->convert(block);
+        convert_bytes(*conversion, block);
         conversion->finish();
     }
     benchmark::DoNotOptimize(sink.written);

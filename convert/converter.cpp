@@ -1,9 +1,8 @@
 // The read-convert-write loop over chunks of input: plain lines go from the
-// input buffer through the passes (lines.h) to the output buffer; the others
+// input buffer through the walk (walk.h) to the output buffer; the others
 // are read by the text-stream rules first.
 #include "converter.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,60 +12,48 @@ void converter::start(case_mode mode, byte_sink& sink)
     sink_ = &sink;
     ended_ = false;
     line_open_ = false;
-    in_piece_ = false;
     begin_ = 0;
     end_ = 0;
-    stop_free_to_ = 0;
+    fresh_ = 0;
     used_ = 0;
 }
 
 std::span<char> converter::space()
 {
-    // What is left unconverted, at most a piece and a CR (a line waiting for
-    // its end), moves to the front: each chunk is read into the same memory.
+    // What is left unconverted moves to the front: each chunk is read into
+    // the same memory.
     if (begin_ > 0) {
         std::memmove(input_, input_ + begin_, end_ - begin_);
         end_ -= begin_;
-        stop_free_to_ = stop_free_to_ > begin_ ? stop_free_to_ - begin_ : 0;
         begin_ = 0;
     }
     return {input_ + end_, chunk_size};
 }
 
+// The input is walked once a chunk of it has come since the last walk, or
+// it holds a whole read, which the reading rules may need: so a line that
+// waits for its end, or for a read, is walked again only after a chunk of
+// new input, however small the chunks.
 void converter::convert(std::size_t size)
 {
     if (ended_)
         return;
     end_ += size;
-    std::memset(input_ + end_, 0, 2 * vec::width);
-    convert_input(false);
-}
-
-void converter::convert(std::span<const char> bytes)
-{
-    while (!bytes.empty() && !ended_) {
-        const std::span<char> room = space();
-        const std::size_t size = std::min(room.size(), bytes.size());
-        std::memcpy(room.data(), bytes.data(), size);
-        convert(size);
-        bytes = bytes.subspan(size);
+    fresh_ += size;
+    if (fresh_ >= chunk_size || holds_a_read(false)) {
+        fresh_ = 0;
+        convert_input(false);
     }
 }
 
 void converter::finish()
 {
-    std::memset(input_ + end_, 0, 2 * vec::width);  // what was left may have moved since
     convert_input(true);
     if (line_open_) {
         std::memcpy(output_ + used_, line_end.data(), line_end.size());
         used_ += line_end.size();
         line_open_ = false;
     }
-    flush();
-}
-
-void converter::flush()
-{
     if (used_ > 0)
         sink_->write(output_, used_);
     used_ = 0;
@@ -84,69 +71,52 @@ void converter::hand_on()
     std::memmove(output_, output_ + whole, used_);
 }
 
+// Walks the lines of text[begin, end) into the output, after what it holds.
+walk_end converter::walk(const char* text, std::size_t begin, std::size_t end, bool input_ended, std::size_t longest)
+{
+    if (used_ >= chunk_size)
+        hand_on();
+    char* const out = output_ + used_;
+    const walk_end done = walk_lines({text, begin, end, input_ended, longest, mode_, chunk_size - used_}, out);
+    if (done.out != out)
+        line_open_ = false;  // a line has ended
+    used_ = static_cast<std::size_t>(done.out - output_);
+    return done;
+}
+
 void converter::convert_input(bool input_ended)
 {
-    while (!ended_) {
-        if (in_piece_) {
-            std::size_t taken = 0;
-            const auto outcome = pieces_.take(input_ + begin_, input_ + end_, input_ended, taken);
-            begin_ += taken;
-            if (outcome == piece_reader::outcome::more)
+    std::memset(input_ + end_, 0, vec::text_padding);
+    while (!ended_ && begin_ < end_) {
+        const walk_end done = walk(input_, begin_, end_, input_ended, piece_size - 1);
+        begin_ = done.at;
+        if (done.why == walk_end::reason::text_ended)
+            return;
+        if (done.why == walk_end::reason::reading_rules) {
+            // The line waits for a whole read, and is walked again then.
+            if (!holds_a_read(input_ended))
                 return;
-            in_piece_ = false;
-            if (outcome == piece_reader::outcome::end_of_input)
-                ended_ = true;
+            read_piece(input_ + begin_, input_ + end_, piece_);
+            begin_ += piece_.taken;
+            ended_ = piece_.ends_input;
+            if (ended_)
+                begin_ = end_;  // nothing after the end is converted, nor kept
             else
                 convert_piece();
-            continue;
-        }
-        if (begin_ == end_)
-            return;
-        if (used_ >= chunk_size)
-            hand_on();
-        char* const out = output_ + used_;
-        const block_end done =
-            convert_block({input_, begin_, end_, input_ended, piece_size - 1, mode_, stop_free_to_}, work_, out);
-        if (done.out != out)
-            line_open_ = false;  // a line has ended
-        used_ = static_cast<std::size_t>(done.out - output_);
-        begin_ = done.at;
-        stop_free_to_ = 0;
-        switch (done.why) {
-        case block_end::reason::text_ended:
-            // The line left unfinished holds no stop but for a CR at its end,
-            // which waits for the byte after it: small chunks do not make a
-            // long line searched again from its start.
-            stop_free_to_ = end_ > begin_ ? end_ - 1 : begin_;
-            return;
-        case block_end::reason::block_full:
-            break;
-        case block_end::reason::reading_rules:
-            pieces_.start();
-            in_piece_ = true;
-            break;
-        case block_end::reason::input_ended:
-            ended_ = true;
-            break;
         }
     }
 }
 
 // A piece that the reading rules gave is a plain line of its own, which a
-// block takes whole: anything else would lose it.
+// walk takes whole: anything else would lose it.
 void converter::convert_piece()
 {
-    if (used_ >= chunk_size)
-        hand_on();
-    const std::size_t length = pieces_.length();
-    const block_end done =
-        convert_block({pieces_.text(), 0, length + 1, true, piece_size, mode_, 0}, work_, output_ + used_);
-    // A block that stopped short of the piece's end would drop the rest of
+    const walk_end done = walk(piece_.text, 0, piece_.length + 1, true, piece_size);
+    // A walk that stopped short of the piece's end would drop the rest of
     // it: better no output than a wrong one.
-    if (done.why != block_end::reason::text_ended || done.at != length + 1)
+    if (done.at != piece_.length + 1)
         std::abort();
-    used_ = static_cast<std::size_t>(done.out - output_);
-    line_open_ = !pieces_.ends_line();
+    line_open_ = !piece_.ends_line;
     if (line_open_)
         used_ -= line_end.size();  // the line goes on in the next piece
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "lexical.h"
-#include "lines.h"
 #include "reading_rules.h"
 #include "vector.h"
+#include "walk.h"
 
 #include <cstddef>
 #include <span>
@@ -31,45 +31,40 @@ public:
     std::span<char> space();
     void convert(std::size_t size);
 
-    // Converts bytes that lie elsewhere, copying them in a chunk at a time.
-    void convert(std::span<const char> bytes);
-
     // The input has ended: converts what is left of it and hands all the
     // output to the sink.
     void finish();
 
-    // Hands the lines converted so far to the sink, as when reading fails.
-    void flush();
-
     // A read that stored nothing (a 0x1A at the start of a line, or a CR
     // that was all the input had left) has ended the input for good:
-    // nothing after it is converted.
+    // nothing after it is converted. It is told once the converter holds a
+    // whole read past it, or has finished.
     bool ended() const { return ended_; }
 
 private:
     void convert_input(bool input_ended);
+    bool holds_a_read(bool input_ended) const { return input_ended || end_ - begin_ >= read_most; }
     void convert_piece();
+    walk_end walk(const char* text, std::size_t begin, std::size_t end, bool input_ended, std::size_t longest);
     void hand_on();
 
-    // Room for a line waiting for its end, the next chunk, and what the
-    // passes read past them.
-    static constexpr std::size_t input_size = piece_size + 1 + chunk_size + 2 * vec::width;
+    // Room for what is not converted yet, less than a read, the next chunk,
+    // and what the walk reads past them.
+    static constexpr std::size_t input_size = read_most + chunk_size + vec::text_padding;
 
     case_mode mode_ = case_mode::folded;
     byte_sink* sink_ = nullptr;
     bool ended_ = false;
     bool line_open_ = false;  // the last piece filled its read: its line end is still to come
-    bool in_piece_ = false;   // the read under way is with pieces_
     std::size_t begin_ = 0;   // input_[begin_, end_) is still to be converted
     std::size_t end_ = 0;
-    std::size_t stop_free_to_ = 0;  // no byte of input_[begin_, stop_free_to_) ends a line
-    std::size_t used_ = 0;          // output_ bytes not yet handed to the sink
+    std::size_t fresh_ = 0;  // input bytes come since the last walk
+    std::size_t used_ = 0;   // output_ bytes not yet handed to the sink
 
     // What is left of earlier chunks, the next chunk, and the NUL bytes that
-    // the passes read past them; the keyword pass's output of a block; the
-    // output not yet handed on, and a block.
+    // the walk reads past them; a piece; the output not yet handed on, and a
+    // line.
     alignas(64) char input_[input_size]{};
-    piece_reader pieces_;
-    alignas(64) char work_[block_room]{};
-    alignas(64) char output_[chunk_size + block_room]{};
+    piece piece_{};
+    alignas(64) char output_[chunk_size + output_room(input_size)]{};
 };

@@ -25,7 +25,7 @@ std::string converted(const std::string& input, std::vector<std::size_t> chunks 
     std::size_t at = 0;
     for (std::size_t i = 0; at < input.size(); i = std::min(i + 1, chunks.size() - 1)) {
         const std::size_t size = std::min(chunks[i], input.size() - at);
-        conversion.convert(std::span<const char>(input.data() + at, size));
+        convert_bytes(conversion, std::span<const char>(input.data() + at, size));
         at += size;
     }
     conversion.finish();
@@ -170,7 +170,7 @@ TEST(Converter, TheLastLineIsConvertedAfterAnEmptyRead)
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(case_mode::folded, sink);
-    conversion.convert(std::span<const char>("list\nendif H'1F'", 17));
+    convert_bytes(conversion, std::span<const char>("list\nendif H'1F'", 17));
     (void)conversion.space();
     conversion.finish();
     EXPECT_EQ(sink.bytes, ".list\r\n.endif 0x1F\r\n");
@@ -181,9 +181,11 @@ TEST(Converter, NothingAfterTheEndOfTextIsConverted)
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(case_mode::folded, sink);
-    conversion.convert(std::span<const char>("if\n\x1a", 4));
+    // It is told once the converter holds a whole read after it.
+    convert_bytes(conversion, std::span<const char>("if\n\x1a", 4));
+    convert_bytes(conversion, std::string(read_most, 'x'));
     EXPECT_TRUE(conversion.ended());
-    conversion.convert(std::span<const char>("list\n", 5));
+    convert_bytes(conversion, std::span<const char>("list\n", 5));
     conversion.finish();
     EXPECT_EQ(sink.bytes, ".if\r\n");
 }
@@ -212,8 +214,8 @@ TEST(Converter, WritesEndAtMultiplesOfTheChunkSize)
         converter& conversion = the_converter();
         conversion.start(case_mode::folded, sink);
         for (std::size_t at = 0; at < input.size(); at += 1000)
-            conversion.convert(
-                std::span<const char>(input.data() + at, std::min<std::size_t>(1000, input.size() - at)));
+            convert_bytes(conversion,
+                          std::span<const char>(input.data() + at, std::min<std::size_t>(1000, input.size() - at)));
         conversion.finish();
         EXPECT_TRUE(sink.bytes == converted(input, {input.size()}));
         ASSERT_GT(sink.ends.size(), 2U);

@@ -11,6 +11,7 @@
 // that every input line gives one output line.
 #pragma once
 
+#include "lexical.h"
 #include "vector.h"
 
 #include <cstddef>
@@ -23,74 +24,31 @@ inline constexpr std::size_t piece_size = 65535;  // bytes a read stores at most
 inline constexpr std::string_view line_end = "\r\n";
 
 // The bytes at which a line stops being plain text: LF, CR, 0x1A and NUL.
-// A line whose first such byte is its LF, or the CR of its CR LF, is its own
-// text and needs none of the rules above.
-constexpr bool stops_text(unsigned char byte)
+// A line whose first such byte is its LF, or the CR of its CR LF, is its
+// own text and needs none of the rules above (the walk, walk.h, converts
+// it).
+template <class Bytes>
+[[gnu::always_inline]] constexpr auto stops_text(Bytes byte)
 {
-    return byte == line_feed || byte == carriage_return || byte == end_of_text || byte == '\0';
+    return is(byte, line_feed) | is(byte, carriage_return) | is(byte, end_of_text) | is(byte, 0);
 }
-// What the byte at which a plain line stops, its first LF, CR, 0x1A or NUL,
-// does to it. A LF, a CR LF or a 0x1A after some text ends the line, and the
-// next begins at next; a 0x1A that begins a read ends the input. A lone CR,
-// a CR last in the input and a NUL take the line to the reading a byte at a
-// time below; a CR last in the text given so far waits for the byte after it.
-struct plain_line_stop {
-    enum class kind { line_ended, input_end, more_text, reading_rules };
-    kind what;
-    std::size_t next;
-};
-inline plain_line_stop stop_of_plain_line(const char* text, std::size_t line, std::size_t at, std::size_t end,
-                                          bool input_ended)
-{
-    using kind = plain_line_stop::kind;
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == line_feed)
-        return {kind::line_ended, at + 1};
-    if (byte == carriage_return) {
-        if (at + 1 == end)
-            return {input_ended ? kind::reading_rules : kind::more_text, at};
-        if (text[at + 1] == static_cast<char>(line_feed))
-            return {kind::line_ended, at + 2};
-        return {kind::reading_rules, at};
-    }
-    if (byte == end_of_text)
-        return {at == line ? kind::input_end : kind::line_ended, at + 1};
-    return {kind::reading_rules, at};  // a NUL
-}
+
+// The most bytes that one read takes: each byte it stores may follow a
+// dropped CR.
+inline constexpr std::size_t read_most = 2 * piece_size;
 
 // One read by the rules above, a byte at a time, for what a plain line is
 // not: a CR that does not end the line, a NUL, a CR at the end of the input.
-// It may take its bytes over several chunks of input.
-class piece_reader {
-public:
-    enum class outcome {
-        more,          // every byte was taken and the read goes on
-        piece,         // the read ended with a piece of text
-        end_of_input,  // the read stored nothing: the input ends
-    };
-
-    // Starts a read.
-    void start();
-
-    // Takes bytes from [from, to) until the read ends, and sets taken to how
-    // many it took. At the end of the input, call it with no bytes.
-    outcome take(const char* from, const char* to, bool input_ended, std::size_t& taken);
-
-    // The piece's text, followed by a LF and blocks of NUL bytes, as a plain
-    // line is followed by its line end and what comes after.
-    const char* text() const { return text_; }
-    std::size_t length() const { return length_; }
-    // Whether a line end follows the piece: not when it filled its read
-    // before the line's LF.
-    bool ends_line() const { return !filled_read_; }
-
-private:
-    outcome finish(bool ended_by_line_feed);
-
-    std::size_t stored_ = 0;    // bytes the read stored, CRs and NULs among them
-    std::size_t length_ = 0;    // bytes of text
-    bool after_cr_ = false;     // the byte before was a dropped CR
-    bool past_nul_ = false;     // the text has ended at a NUL
-    bool filled_read_ = false;  // zero, as every member, so that a reader in static storage takes no file space
-    char text_[piece_size + 1 + 2 * vec::width]{};
+struct piece {
+    std::size_t taken;  // the bytes of input that the read took
+    bool ends_input;    // the read stored nothing
+    bool ends_line;     // a line end follows the piece: not when it filled its read before the line's LF
+    std::size_t length;
+    // The text, followed by a LF and NUL bytes, as a plain line is followed
+    // by its line end and what comes after.
+    char text[piece_size + 1 + vec::text_padding];
 };
+
+// Reads a piece from the input [from, to), which holds read_most bytes or
+// all that is left of the input.
+void read_piece(const char* from, const char* to, piece& read);

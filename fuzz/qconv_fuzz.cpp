@@ -9,9 +9,9 @@
 // piece_size bytes less that many are filler, so that a short input puts what it
 // likes at the end of a full read. The rest is the input.
 //
-// It is converted three times: in chunks of pseudo-random sizes handed over
-// with convert(bytes); in chunks written into space() with flushes between
-// them, as the program reads a file; and in one chunk.
+// It is converted three times: in chunks of pseudo-random sizes copied in
+// with convert_bytes(); in chunks written into space(), as the program reads
+// a file; and in one chunk.
 #include "convert/converter.h"
 #include "convert/reading_rules.h"
 #include "reference_conversion.h"
@@ -93,8 +93,9 @@ private:
     std::uint64_t state_;
 };
 
-// Converted with convert(bytes), in chunks of the given sizes.
-std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended)
+// Converted with convert_bytes(), in chunks of the given sizes; whether the
+// converter said that the input had ended before it finished, and after.
+std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed, bool& ended_early, bool& ended)
 {
     string_sink sink;
     converter& conversion = the_converter();
@@ -102,17 +103,17 @@ std::string in_chunks(std::span<const char> input, case_mode mode, unsigned seed
     chunk_sizes sizes(seed);
     while (!input.empty()) {
         const std::size_t size = std::min(sizes.next(), input.size());
-        conversion.convert(input.first(size));
+        convert_bytes(conversion, input.first(size));
         input = input.subspan(size);
     }
-    ended = conversion.ended();
+    ended_early = conversion.ended();
     conversion.finish();
+    ended = conversion.ended();
     return sink.bytes;
 }
 
-// Converted as the program reads a file: each chunk read into space(),
-// the converted lines flushed now and then, and the read that finds the end
-// of the file asking for space too.
+// Converted as the program reads a file: each chunk read into space(), and
+// the read that finds the end of the file asking for space too.
 std::string through_space(std::span<const char> input, case_mode mode, unsigned seed)
 {
     string_sink sink;
@@ -128,8 +129,6 @@ std::string through_space(std::span<const char> input, case_mode mode, unsigned 
         std::memcpy(room.data(), input.data(), size);
         conversion.convert(size);
         input = input.subspan(size);
-        if (size % 3 == 0)
-            conversion.flush();
     }
     conversion.finish();
     return sink.bytes;
@@ -156,11 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const reference_result expected = reference_output(input, exact);
 
+    bool ended_early = false;
     bool ended = false;
-    const std::string output = in_chunks(input, mode, seed, ended);
+    const std::string output = in_chunks(input, mode, seed, ended_early, ended);
     check_same(output, expected.output, "in chunks");
-    // The input has ended for good exactly where a read met a 0x1A first.
-    check(ended == expected.ended_by_end_of_text);
+    // The input ends for good where a read meets a 0x1A first: the converter
+    // says so by the time it has finished, and never before the input ends
+    // but for a 0x1A.
+    check(!expected.ended_by_end_of_text || ended);
+    check(!ended_early || expected.ended_by_end_of_text);
 
     // A CR is written only as part of a line end.
     for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1))
@@ -171,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     string_sink whole;
     converter& conversion = the_converter();
     conversion.start(mode, whole);
-    conversion.convert(input);
+    convert_bytes(conversion, input);
     conversion.finish();
     check_same(whole.bytes, output, "in one chunk");
     return 0;

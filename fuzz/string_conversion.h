@@ -3,8 +3,11 @@
 
 #include "convert/converter.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 class string_sink final : public byte_sink {
@@ -18,4 +21,17 @@ inline converter& the_converter()
 {
     static const auto conversion = std::make_unique<converter>();
     return *conversion;
+}
+
+// Converts bytes that lie elsewhere, copying them into the converter's room
+// a chunk at a time.
+inline void convert_bytes(converter& conversion, std::span<const char> bytes)
+{
+    while (!bytes.empty() && !conversion.ended()) {
+        const std::span<char> room = conversion.space();
+        const std::size_t size = std::min(room.size(), bytes.size());
+        std::memcpy(room.data(), bytes.data(), size);
+        conversion.convert(size);
+        bytes = bytes.subspan(size);
+    }
 }

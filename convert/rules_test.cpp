@@ -1,12 +1,9 @@
-// Whole lines through the three passes, in both case modes; and the
-// finders' vector tests held to their plain ones.
+// Whole lines through the rules, in both case modes: each rule's cases, and
+// the rules on one line, where one acts on what another wrote.
 #include "converter.h"
-#include "directives.h"
-#include "finders.h"
-#include "hex_constants.h"
 #include "keywords.h"
-#include "lines.h"
 #include "reading_rules.h"
+#include "walk.h"
 
 #include "fuzz/reference_conversion.h"
 #include "fuzz/string_conversion.h"
@@ -33,7 +30,7 @@ std::string converted(const std::string& input, case_mode mode)
     string_sink sink;
     converter& conversion = the_converter();
     conversion.start(mode, sink);
-    conversion.convert(input + "\nlist H'1' #define x\n");
+    convert_bytes(conversion, input + "\nlist H'1' #define x\n");
     conversion.finish();
     std::string out = sink.bytes;
     EXPECT_GE(out.size(), after.size());
@@ -76,6 +73,7 @@ TEST(ConvertLine, Keywords)
         {"list\x80 if", ".list\x80 if"},
         {"10\x80 if", "10\x80 if"},
         {"if\xbb if", ".if\xbb if"},
+        {"\t\x01if\x7f\xff list", "\t\x01.if\x7f\xff .list"},  // bytes that the find gives with the rare ones
     };
     expect_all(std::begin(cases), std::end(cases), folded);
 }
@@ -90,6 +88,8 @@ TEST(ConvertLine, BadramRanges)
         {"__badram 1\2552", ".badram 1:2"},
         {"__badram 1-2 list 3-4", ".badram 1:2 .list 3:4"},
         {"__maxram 1-2", ".maxram 1-2"},
+        {"__badram H'1-;-2' 3-4", ".badram 0x1:;-2 3-4"},  // a constant across the code part's end
+        {"__badram 1-2\x80 3-4 __badram 5-6", ".badram 1:2\x80 3-4 __badram 5-6"},
     };
     expect_all(std::begin(cases), std::end(cases), folded);
 }
@@ -131,6 +131,7 @@ TEST(ConvertLine, Directives)
         {"#de", "#de"},
         {"#define if 1", ".define .if 1"},
         {"\243define X", ".define X"},  // folded comparison takes the low seven bits
+        {"x\xbb #define y \x80 #define z", "x\xbb .define y \x80 .define z"},  // the code part ends, directives go on
     };
     expect_all(std::begin(cases), std::end(cases), folded);
 }
@@ -179,6 +180,24 @@ TEST(ConvertLine, ConstantsAroundWordsThatChangeLength)
     expect_all(std::begin(cases), std::end(cases), folded);
 }
 
+TEST(ConvertLine, RulesAtEveryPlaceOfABlock)
+{
+    // Each rule's bytes at every place of the blocks that the find tests,
+    // words reaching into the next block among them.
+    for (std::size_t pad = 0; pad < 140; ++pad) {
+        const std::string blanks(pad, ' ');
+        const std::string name(pad, 'x');
+        const line_case cases[] = {
+            {blanks + "ifndef X H'1' ; list", blanks + ".ifndef X 0x1 ; list"},
+            {blanks + "#define X __badram 1-2 ; 3-4", blanks + ".define X .badram 1:2 ; 3-4"},
+            {"l" + name + " listx" + name + " _" + name + "if", "l" + name + " listx" + name + " _" + name + "if"},
+            {name + "H'12' equ", name + "0x12 =:"},
+            {"H'" + name + "'", pad <= 8 ? "0x" + name : "H'" + name + "'"},
+        };
+        expect_all(std::begin(cases), std::end(cases), folded);
+    }
+}
+
 TEST(ConvertLine, LongestGrowthFitsTheBuffer)
 {
     // A full piece of two-letter keywords one blank apart grows by a third.
@@ -190,23 +209,25 @@ TEST(ConvertLine, LongestGrowthFitsTheBuffer)
     }
     ASSERT_EQ(input.size(), piece_size);
     EXPECT_TRUE(converted(input, folded) == expected);
-    EXPECT_LE(expected.size() + line_end.size() + longest_text, converted_room(input.size()));
+    EXPECT_LE(expected.size() + line_end.size() + longest_text, output_room(input.size()));
 }
 
-TEST(ConvertLine, BlocksEndBetweenLines)
+TEST(ConvertLine, WindowsEndBetweenLines)
 {
-    // Many lines of each kind, so that blocks end after every kind of line,
-    // in a constant's or a directive's line among them.
+    // Many lines of each kind, in chunks of every size, so that the walk's
+    // windows end after every kind of line and in the middle of each.
     std::string input;
-    for (int i = 0; input.size() < 5 * block_fill; ++i)
+    for (int i = 0; input.size() < 5 * converter::chunk_size; ++i)
         input += i % 3 == 0 ? "#define X H'1' ; list\n" : i % 3 == 1 ? "__badram H'1'-H'2'\n" : "x H'3'\n";
-    for (const case_mode mode : {folded, exact}) {
-        string_sink sink;
-        the_converter().start(mode, sink);
-        the_converter().convert(input);
-        the_converter().finish();
-        EXPECT_TRUE(sink.bytes == reference_output(input, mode == exact).output);
-    }
+    for (const case_mode mode : {folded, exact})
+        for (const std::size_t chunk : {std::size_t{1000}, converter::chunk_size}) {
+            string_sink sink;
+            the_converter().start(mode, sink);
+            for (std::size_t at = 0; at < input.size(); at += chunk)
+                convert_bytes(the_converter(), std::string_view(input).substr(at, chunk));
+            the_converter().finish();
+            EXPECT_TRUE(sink.bytes == reference_output(input, mode == exact).output) << "chunks of " << chunk;
+        }
 }
 
 }  // namespace
