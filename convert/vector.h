@@ -2,12 +2,13 @@
 // over the compilers' vector types, written once. Per instruction set only
 // what the types cannot say: the bits of a compare's mask, and a lookup in
 // a 16-byte table. AVX2 holds a block in one register; SSE2 (the x86-64
-// baseline) and NEON (little-endian ARM64) in two 16-byte halves, which
-// keeps 32-byte values out of the calls of a build without AVX. Every
-// other processor, and QCONV_PORTABLE, has no vector unit here: the passes
-// test a byte at a time there (finders.h). Each unit's code lives in a
-// namespace of its own, so that a file built for AVX2 and one built for
-// SSE2 share no definition; unit_name says which one a file was built with.
+// baseline), NEON (little-endian ARM64) and WebAssembly's SIMD128 in two
+// 16-byte halves, which keeps 32-byte values out of the calls of a build
+// without AVX. Every other processor, WebAssembly without SIMD128, and
+// QCONV_PORTABLE have no vector unit here: the passes test a byte at a
+// time there (finders.h). Each unit's code lives in a namespace of its
+// own, so that a file built for AVX2 and one built for SSE2 share no
+// definition; unit_name says which one a file was built with.
 #pragma once
 
 #include <bit>
@@ -30,6 +31,10 @@
 #define QCONV_VECTOR_UNIT neon
 #define QCONV_VECTOR_LOOKS_UP 1
 #include <arm_neon.h>
+#elif defined(__wasm_simd128__) && !defined(QCONV_PORTABLE)
+#define QCONV_VECTOR_UNIT simd128
+#define QCONV_VECTOR_LOOKS_UP 1
+#include <wasm_simd128.h>
 #else
 #define QCONV_VECTOR_UNIT portable
 #define QCONV_NO_VECTOR_UNIT 1
@@ -42,7 +47,7 @@ namespace vec {
 inline constexpr std::size_t width = 32;
 
 // The unit whose build of the conversion runs on this processor: "avx2",
-// "sse2", "neon" or "portable" (vector_unit.cpp chooses).
+// "sse2", "neon", "simd128" or "portable" (vector_unit.cpp chooses).
 const char* unit_in_use();
 
 inline namespace QCONV_VECTOR_UNIT {
@@ -144,15 +149,18 @@ template <class Part_of>
     return make_block([&](std::size_t i) { return (part)((a.p[i] & b.p[i]) != 0); });
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 // Bit i set where byte i is 0xFF.
 [[gnu::always_inline]] inline std::uint32_t bits(const block& a)
 {
 #if defined(__AVX2__)
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(std::bit_cast<__m256i>(a.p[0])));
-#else
+#elif defined(__x86_64__)
     return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(a.p[0]))) |
            static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(a.p[1]))) << 16;
+#else
+    return static_cast<std::uint32_t>(wasm_i8x16_bitmask(std::bit_cast<v128_t>(a.p[0]))) |
+           static_cast<std::uint32_t>(wasm_i8x16_bitmask(std::bit_cast<v128_t>(a.p[1]))) << 16;
 #endif
 }
 // Bit i set where byte i of a is 0xFF, and bit 32 + i where byte i of b is.
@@ -182,8 +190,8 @@ template <class Part_of>
 }
 #endif
 
-// Where the unit looks bytes up in a 16-byte table: AVX2 and NEON do,
-// SSE2 does not (SSSE3 would).
+// Where the unit looks bytes up in a 16-byte table: AVX2, NEON and SIMD128
+// do, SSE2 does not (SSSE3 would).
 #ifdef QCONV_VECTOR_LOOKS_UP
 
 // table[byte] for each byte of indices, each below 16; table holds its 16
@@ -193,6 +201,11 @@ template <class Part_of>
 #if defined(__AVX2__)
     return {{std::bit_cast<part>(
         _mm256_shuffle_epi8(std::bit_cast<__m256i>(table.p[0]), std::bit_cast<__m256i>(indices.p[0])))}};
+#elif defined(__wasm_simd128__)
+    return make_block([&](std::size_t i) {
+        return std::bit_cast<part>(
+            wasm_i8x16_swizzle(std::bit_cast<v128_t>(table.p[i]), std::bit_cast<v128_t>(indices.p[i])));
+    });
 #else
     return make_block([&](std::size_t i) {
         return std::bit_cast<part>(
