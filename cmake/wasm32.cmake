@@ -8,8 +8,3 @@ set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
 set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
-# wasm-ld reads archives by their symbol index, which GNU ar does not write.
-set(CMAKE_AR llvm-ar-19 CACHE FILEPATH "")
-set(CMAKE_RANLIB llvm-ranlib-19 CACHE FILEPATH "")
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

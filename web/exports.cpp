@@ -130,12 +130,12 @@ char* write_refusal(const chosen_file& file, char* to)
     }
     if (!judge_chosen_files(chosen.files))
         return 0;
-    char* verdict = chosen.verdict_text;
+    char* message = chosen.verdict_text;
     for (std::size_t i = 0; i < chosen.files.size(); ++i) {
         const chosen_file& file = chosen.files[i];
-        chosen.verdicts[i] = file.refused == refusal::none ? file.output.text : verdict;
+        chosen.verdicts[i] = file.refused == refusal::none ? file.output.text : message;
         if (file.refused != refusal::none)
-            verdict = write_refusal(file, verdict);
+            message = write_refusal(file, message);
     }
     return 1;
 }

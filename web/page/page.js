@@ -29,8 +29,12 @@
         if (message.ready) {
             element('unit').textContent = message.ready === 'simd128' ? 'SIMD128' : 'plain loops';
             ready('Choose the files to convert.');
+        } else if (message.broken && message.lasting) {
+            fail(`The converter failed: ${message.broken}. Load the page again.`);
         } else if (message.broken) {
-            fail(`The converter failed: ${message.broken}`);
+            progress.hidden = true;
+            ready(`The conversion stopped: ${message.broken}.`);
+            finished();
         } else if (message.verdicts) {
             show(message.verdicts);
         } else if (message.progress) {
@@ -119,6 +123,12 @@
             againLink.click();
             ready(`Converted ${files}: ${download.name}.`);
         }
+        finished();
+    }
+
+    // Counts the conversions that have ended, for whoever waits for one.
+    function finished() {
+        document.body.dataset.finished = String(Number(document.body.dataset.finished ?? 0) + 1);
     }
 
     function ready(text) {
@@ -137,7 +147,7 @@
     function fromHex(hex) {
         const bytes = new Uint8Array(hex.length / 2);
         for (let i = 0; i < bytes.length; ++i) {
-            bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+            bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
         }
         return bytes;
     }

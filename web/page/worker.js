@@ -21,7 +21,8 @@ function qconvWorker() {
                 await convertFiles(event.data.files, event.data.exact);
             }
         } catch (error) {
-            self.postMessage({ broken: String(error) });
+            // A module that trapped, or none, converts nothing more.
+            self.postMessage({ broken: String(error), lasting: module === null || error instanceof WebAssembly.RuntimeError });
         }
     };
 

@@ -103,13 +103,31 @@ export function requestsElsewhere(requests, base) {
 // each file's verdict as the page lists it.
 export async function choose(page, files, { exact = false } = {}) {
     await page.setChecked('#exact', exact);
+    return conversion(page, () => page.setInputFiles('#files', files));
+}
+
+// The same for files dropped on the page, each made in it from a name and
+// a text.
+export async function drop(page, files) {
+    return conversion(page, () => page.evaluate((made) => {
+        const transfer = new DataTransfer();
+        for (const { name, text } of made) {
+            transfer.items.add(new File([text], name));
+        }
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files));
+}
+
+// What the page gives for what act hands it, once it has finished with it.
+async function conversion(page, act) {
+    const finished = Number((await page.getAttribute('body', 'data-finished')) ?? 0);
     const download = page.waitForEvent('download', { timeout: 0 }).catch(() => null);
-    await page.setInputFiles('#files', files);
-    const state = await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]', { timeout: 0 });
+    await act();
+    await page.waitForFunction((before) => Number(document.body.dataset.finished ?? 0) > before, finished,
+        { timeout: 0, polling: 50 });
     const verdicts = await page.$$eval('#verdicts li', (items) =>
         items.map((item) => ({ state: item.dataset.state, text: item.querySelector('.verdict').textContent })));
-    if ((await state.getAttribute('data-state')) === 'failed' ||
-        !verdicts.some((verdict) => verdict.state === 'converted')) {
+    if (!verdicts.some((verdict) => verdict.state === 'converted')) {
         return { download: null, verdicts, status: await page.textContent('#status') };
     }
     const done = await download;

@@ -61,6 +61,12 @@ test('names follow the command line', async () => {
                 assert.ok(outputs.get(name).equals(fs.readFileSync(path.join(folder, name))), name);
             }
         }
+        // Dropped files are judged and converted as chosen ones are.
+        const { download, verdicts } = await browser.drop(page, [{ name: 'd.inc', text: 'if X\n' },
+            { name: 'D.INC', text: 'if Y\n' }]);
+        assert.deepEqual(verdicts, [{ state: 'converted', text: 'd.def (7 bytes)' },
+            { state: 'refused', text: 'D.def: cannot write twice.' }]);
+        assert.deepEqual(download, { name: 'd.def', bytes: Buffer.from('.if X\r\n') });
         assert.deepEqual(errors, []);
         assert.deepEqual(browser.requestsElsewhere(requests, server.url), []);
     } finally {
