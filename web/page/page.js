@@ -14,6 +14,11 @@
     let items = []; // the list's entry for each file chosen
     let downloadUrl = null;
 
+    // Some locked-down browsers turn WebAssembly off.
+    if (typeof WebAssembly !== 'object') {
+        fail('This browser runs no WebAssembly, which the page converts with.');
+        return;
+    }
     // The module with SIMD128 where the browser has it, else the one with
     // plain loops; ?module=plain asks for the plain one (browsers that run
     // the tests all have SIMD128).
@@ -21,7 +26,13 @@
     const plain = fromHex(qconvModules.plain);
     const forcePlain = new URLSearchParams(location.search).get('module') === 'plain';
     const module = !forcePlain && WebAssembly.validate(simd) ? simd : plain;
-    const worker = new Worker(URL.createObjectURL(new Blob([`(${qconvWorker})();`], { type: 'text/javascript' })));
+    let worker;
+    try {
+        worker = new Worker(URL.createObjectURL(new Blob([`(${qconvWorker})();`], { type: 'text/javascript' })));
+    } catch (error) {
+        fail(`The converter could not start: ${error.message}`);
+        return;
+    }
     worker.postMessage({ module }, [module.buffer]);
     worker.onerror = (event) => fail(`The converter could not start: ${event.message}`);
     worker.onmessage = (event) => {

@@ -68,9 +68,12 @@ export async function serve() {
 }
 
 // The page opened at url (served, or a file: URL), with every request it
-// and its worker make recorded.
-export async function openPage(browser, url) {
+// and its worker make recorded; before runs in it first.
+export async function openPage(browser, url, before = null) {
     const context = await browser.newContext({ acceptDownloads: true });
+    if (before !== null) {
+        await context.addInitScript(before);
+    }
     const requests = [];
     context.on('request', (request) => requests.push(request.url()));
     const page = await context.newPage();
@@ -82,7 +85,7 @@ export async function openPage(browser, url) {
         }
     });
     await page.goto(url);
-    await page.waitForSelector('body[data-state="ready"]');
+    await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]');
     return { page, context, requests, errors };
 }
 

@@ -1,5 +1,6 @@
 // The same index.html converts when opened from the disk, as a file: URL
-// whose origin is null: no module script, no fetch, a worker from a blob.
+// whose origin is null: no module script, no fetch, a worker from a blob;
+// and says so where the browser runs no WebAssembly.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import test from 'node:test';
@@ -21,6 +22,18 @@ test('the page opened from the disk converts', async () => {
         }
         assert.deepEqual(errors, []);
         assert.deepEqual(browser.requestsElsewhere(requests, browser.fileUrl()), []);
+    } finally {
+        await chromium.close();
+    }
+});
+
+test('a browser without WebAssembly is told so', async () => {
+    const chromium = await browser.launch();
+    try {
+        const { page } = await browser.openPage(chromium, browser.fileUrl(), () => delete globalThis.WebAssembly);
+        assert.equal(await page.getAttribute('body', 'data-state'), 'failed');
+        assert.equal(await page.textContent('#status'), 'This browser runs no WebAssembly, which the page converts with.');
+        assert.ok(await page.isDisabled('#files'));
     } finally {
         await chromium.close();
     }
