@@ -65,14 +65,16 @@ function qconvWorker() {
         self.postMessage({ verdicts });
         const chosen = files.filter((file, which) => verdicts[which].output !== undefined);
         const progress = { done: 0, total: chosen.reduce((sum, file) => sum + file.size, 0) };
-        const zipped = chosen.length > 1;
+        const zipped = chosen.length > 1; // CRC-32s are summed while the bytes pass
         const entries = [];
         for (const [which, file] of files.entries()) {
             if (verdicts[which].output === undefined) {
                 continue;
             }
             const output = new Output(zipped);
+            const before = progress.done;
             const failure = await convertFile(file, exact, output, progress);
+            progress.done = before + file.size; // also where a 0x1A ended the input early
             if (failure) {
                 self.postMessage({ failed: { which, message: failure } });
                 continue;
@@ -83,7 +85,7 @@ function qconvWorker() {
         }
         if (entries.length === 0) {
             self.postMessage({ download: null });
-        } else if (!zipped) {
+        } else if (entries.length === 1) {
             self.postMessage({ download: { name: entries[0].name, blob: entries[0].blob } });
         } else {
             const zip = makeZip(entries);
@@ -94,7 +96,6 @@ function qconvWorker() {
     // Converts one file into output; the message about it when it fails.
     async function convertFile(file, exact, output, progress) {
         const chunk = module.chunk_size();
-        const before = progress.done;
         module.start(exact ? 1 : 0);
         take = (bytes) => output.add(bytes);
         for (let at = 0; at < file.size && !module.ended(); ) {
@@ -121,7 +122,6 @@ function qconvWorker() {
             }
         }
         module.finish();
-        progress.done = before + file.size; // also where a 0x1A ended the input early
         return (await output.settle(true)) ? null : `${file.name}: too large for this browser's memory.`;
     }
 
