@@ -6,8 +6,12 @@
 # not given; a relative one is taken from there) and converted there, by its
 # bare name from inside that folder, so that a deep build folder never meets
 # qconv's limit on the length of a name. A file is converted again when it
-# changes or when qconv does. CASE_SENSITIVE runs qconv with -z. <variable>
-# gets the paths of the .def files, for the DEPENDS of a custom target:
+# changes or when qconv does. CASE_SENSITIVE runs qconv with -z. A file that
+# is neither there nor made by a rule of the build stops the configuration,
+# as do lists that would lose a file. Renaming or dropping a file leaves its
+# copy and .def of earlier builds in DESTINATION, as CMake leaves the outputs
+# of a rule that is gone (ninja -t cleandead removes them). <variable> gets
+# the paths of the .def files, for the DEPENDS of a custom target:
 #
 #   qconv_convert(converted FILES include/a.inc include/b.asm)
 #   add_custom_target(converted_includes ALL DEPENDS ${converted})
@@ -22,7 +26,9 @@
 # qconv of the same version installed on the build machine, found as
 # find_package(qconv <version> EXACT NO_CMAKE_FIND_ROOT_PATH) finds it; the
 # target's qconv through CMAKE_CROSSCOMPILING_EMULATOR. With none of them the
-# configuration stops at the first qconv_convert().
+# configuration stops at the first qconv_convert(). With a qconv of this
+# machine, the one of the sources is left out of the default build unless
+# the project installs it (QCONV_INSTALL).
 include_guard(GLOBAL)
 
 set(QCONV_EXECUTABLE "" CACHE FILEPATH "A qconv that runs on the build machine, for qconv_convert() (a cross build needs one)")
@@ -35,11 +41,31 @@ function(_qconv_convert_program command depends)
     _qconv_convert_choose_program(chosen_command chosen_depends)
     set_property(GLOBAL PROPERTY _qconv_convert_command "${chosen_command}")
     set_property(GLOBAL PROPERTY _qconv_convert_depends "${chosen_depends}")
+    if(NOT chosen_depends STREQUAL "qconv::qconv")
+      _qconv_convert_leave_out_own_build()
+    endif()
   endif()
   get_property(chosen_command GLOBAL PROPERTY _qconv_convert_command)
   get_property(chosen_depends GLOBAL PROPERTY _qconv_convert_depends)
   set(${command} "${chosen_command}" PARENT_SCOPE)
   set(${depends} "${chosen_depends}" PARENT_SCOPE)
+endfunction()
+
+# With a qconv of this machine chosen, the qconv of the sources brought in
+# (a cross build's, for the target) is built only where something needs it:
+# out of the project's default build, unless the project installs it.
+function(_qconv_convert_leave_out_own_build)
+  get_target_property(version qconv::qconv QCONV_SOURCE_VERSION)
+  if(NOT version)
+    return()
+  endif()
+  get_target_property(folder qconv::qconv SOURCE_DIR)
+  get_directory_property(installs DIRECTORY "${folder}" DEFINITION QCONV_INSTALL)
+  if(installs)
+    return()
+  endif()
+  get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+  set_property(TARGET ${targets} PROPERTY EXCLUDE_FROM_ALL ON)
 endfunction()
 
 function(_qconv_convert_choose_program command depends)
@@ -99,6 +125,45 @@ function(_qconv_convert_choose_program command depends)
     "${other_version}")
 endfunction()
 
+# An input that is not there when the configuration ends and that no rule
+# of the build makes would fail the build with the build tool's "no rule to
+# make" message: it stops the configuration instead. The check waits for the
+# end, so that the rule or the step that makes an input may follow the call,
+# and asks every folder, each of which knows the outputs of its own rules.
+function(_qconv_convert_folders folder result)
+  set(folders "${folder}")
+  get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    _qconv_convert_folders("${subfolder}" below)
+    list(APPEND folders ${below})
+  endforeach()
+  set(${result} "${folders}" PARENT_SCOPE)
+endfunction()
+
+function(_qconv_convert_check_inputs)
+  _qconv_convert_folders("${CMAKE_SOURCE_DIR}" folders)
+  get_property(files GLOBAL PROPERTY _qconv_convert_absent_files)
+  get_property(inputs GLOBAL PROPERTY _qconv_convert_absent_inputs)
+  set(refused "")
+  foreach(file input IN ZIP_LISTS files inputs)
+    set(made OFF)
+    foreach(folder IN LISTS folders)
+      get_source_file_property(generated "${input}" DIRECTORY "${folder}" GENERATED)
+      if(generated)
+        set(made ON)
+      endif()
+    endforeach()
+    if(NOT made AND NOT EXISTS "${input}")
+      list(APPEND refused "${file}: no such file, and no rule of this build makes ${input}")
+    endif()
+  endforeach()
+  if(refused)
+    list(JOIN refused "\n  " refused)
+    message(FATAL_ERROR "qconv_convert: cannot convert\n  ${refused}\n"
+      "(file(GENERATE) writes its files after this check: set the source file property GENERATED on them.)")
+  endif()
+endfunction()
+
 function(qconv_convert variable)
   cmake_parse_arguments(PARSE_ARGV 1 arg "CASE_SENSITIVE" "DESTINATION" "FILES")
   if(arg_UNPARSED_ARGUMENTS)
@@ -141,6 +206,14 @@ function(qconv_convert variable)
   foreach(file IN LISTS arg_FILES)
     cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE input)
     cmake_path(GET input FILENAME name)
+    if(NOT EXISTS "${input}")
+      get_property(deferred GLOBAL PROPERTY _qconv_convert_absent_files SET)
+      if(NOT deferred)
+        cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _qconv_convert_check_inputs)
+      endif()
+      set_property(GLOBAL APPEND PROPERTY _qconv_convert_absent_files "${file}")
+      set_property(GLOBAL APPEND PROPERTY _qconv_convert_absent_inputs "${input}")
+    endif()
     # qconv's extension is what follows the last dot of the name; the rest
     # is the name of the output.
     string(FIND "${name}" "." dot REVERSE)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -652,6 +654,43 @@ TEST_F(EndToEnd, FilesThatOnlyTheHostCanMake)
 }
 #endif
 
+// A name in UTF-8 as a path, whatever the code page.
+fs::path utf8_path(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+TEST_F(EndToEnd, NamesOutsideTheCodePageReachTheirOwnFiles)
+{
+    // Each name reaches its own file, never the one the code page would
+    // make of it (O of Greek Omega); a message names it in UTF-8 in a file;
+    // and it is as long as its UTF-8 bytes, as on every platform.
+    const std::string omega = "\xCE\xA9";
+    std::string longest;  // 75 bytes
+    for (int i = 0; i < 37; ++i)
+        longest += omega;
+    const std::string names[] = {omega, "\xD0\x96\xD1\x83\xD0\xBA", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80",
+                                 longest + "x"};
+    for (const std::string& name : names) {
+        reset({{"O.inc", "if\n"}});
+        std::ofstream(folder / utf8_path(name + ".inc"), std::ios::binary) << "list\n";
+        const auto result = qconv({name});
+        EXPECT_EQ(result.status, 0) << name;
+        EXPECT_EQ(result.err, "") << name;
+        std::ifstream output(folder / utf8_path(name + ".def"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(output), {}), ".list\r\n") << name;
+        EXPECT_FALSE(fs::exists(folder / "O.def")) << name;
+    }
+    reset({{"O.inc", "if\n"}});
+    const auto missing = qconv({omega});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, omega + ".inc: cannot open.\r\n");
+    const auto too_long = qconv({longest + omega});
+    EXPECT_EQ(too_long.status, 3);
+    EXPECT_EQ(too_long.err, "File Specification " + longest + omega + " is too long.");
+    EXPECT_FALSE(fs::exists(folder / "O.def"));
+}
+
 TEST_F(EndToEnd, CaseFoldedNameIsTheSameFile)
 {
     put("x.def", "list\n");
@@ -857,6 +896,210 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
     }
     if (!no_unprivileged_run.empty())
         GTEST_SKIP() << "the folder that may not be written: " << no_unprivileged_run;
+}
+
+TEST_F(EndToEnd, AnOutputWhoseGuardCannotBeSetUpIsRefusedUntouched)
+{
+    // With five descriptors, the input and the output take the last two:
+    // none is left for the duplicate that would empty a failed output, so
+    // the output is refused before a byte of it is written, and the file
+    // behind a link or another hard link keeps what it held.
+    if (!setting("QCONV_RUNNER", QCONV_RUNNER).empty())
+        GTEST_SKIP() << "an emulator holds descriptors of its own";
+    constexpr long limit = 100 * 1024;
+    std::string big;
+    while (big.size() <= limit)
+        big += "list\n";
+    enum class output { none, symbolic_link, hard_link };
+    using size_map = std::map<std::string, std::size_t>;  // relative name -> bytes it holds
+    struct guard_case {
+        const char* name;
+        output kind;
+        size_map after;  // "old\n" is 4 bytes
+    };
+    const guard_case cases[] = {
+        {"a new output", output::none, {{"a.inc", big.size()}}},
+        {"a symbolic link", output::symbolic_link, {{"a.inc", big.size()}, {"target.def", 4}}},
+        {"a hard link", output::hard_link, {{"a.inc", big.size()}, {"a.def", 4}, {"other.def", 4}}},
+    };
+    for (const auto& c : cases) {
+        reset({{"a.inc", big}});
+        if (c.kind == output::symbolic_link) {
+            put("target.def", "old\n");
+            fs::create_symlink("target.def", folder / "a.def");
+        } else if (c.kind == output::hard_link) {
+            put("a.def", "old\n");
+            fs::create_hard_link(folder / "a.def", folder / "other.def");
+        }
+        const auto result = qconv_with({.file_size_limit = limit, .open_files_limit = 5}, {"a"});
+        EXPECT_EQ(result.status, 3) << c.name;
+        EXPECT_EQ(result.err, "a.def: cannot create.\r\n") << c.name;
+        size_map after;
+        for (const auto& [name, bytes] : files())
+            after[name] = bytes.size();
+        EXPECT_EQ(after, c.after) << c.name;
+    }
+}
+
+TEST_F(EndToEnd, TheFileMadeBehindLinksToNoFileGoesAgain)
+{
+    // A chain of links, and a link whose target is longer than any name:
+    // the file made at the end of them goes after a failed conversion (the
+    // file-size limit) and after a signal (while the input, a FIFO, waits),
+    // and the links lead to no file again.
+    constexpr long limit = 100 * 1024;
+    std::string big;
+    while (big.size() <= limit)
+        big += "list\n";
+    const std::string long_target = std::string(300, '/').insert(0, ".") + "t.def";  // ./////...t.def
+    struct link_case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // target, link
+        bool signal;
+    };
+    const link_case cases[] = {
+        {"a chain, failed", {{"t.def", "l1"}, {"l1", "x.def"}}, false},
+        {"a chain, interrupted", {{"t.def", "l1"}, {"l1", "x.def"}}, true},
+        {"a chain through a folder, failed", {{"../t.def", "sub/l1"}, {"sub/l1", "x.def"}}, false},
+        {"a long target, failed", {{long_target, "x.def"}}, false},
+        {"a long target, interrupted", {{long_target, "x.def"}}, true},
+    };
+    for (const auto& c : cases) {
+        reset({{"x.inc", big}});
+        fs::create_directory(folder / "sub");
+        for (const auto& [target, link] : c.links)
+            fs::create_symlink(target, folder / link);
+        program_result result{};
+        if (c.signal) {
+            fs::remove(folder / "x.inc");
+            ASSERT_EQ(mkfifo((folder / "x.inc").c_str(), 0600), 0);
+            result = qconv_with({.fifo = "x.inc", .fifo_bytes = big, .held_signal = SIGTERM}, {"x"});
+        } else {
+            result = qconv_with({.file_size_limit = limit}, {"x"});
+        }
+        EXPECT_EQ(result.status, c.signal ? 128 + SIGTERM : 3) << c.name;
+        EXPECT_EQ(result.err, c.signal ? "" : "x.def: cannot write.\r\n") << c.name;
+        EXPECT_FALSE(fs::exists(folder / "t.def")) << c.name;
+        for (const auto& [target, link] : c.links)
+            EXPECT_EQ(fs::read_symlink(folder / link), target) << c.name;
+    }
+}
+
+TEST_F(EndToEnd, TwoRunsWritingOneOutputLeaveOneConversionWhole)
+{
+    // qconv a.inc and qconv a.asm, started together, both write a.def: the
+    // second waits for the first, and a.def is one of the conversions. Also
+    // where the run that made a.def is the one that waits (strace holds its
+    // lock back): it empties what the other wrote meanwhile.
+    std::string inc;
+    std::string asm_text;
+    std::string inc_converted;
+    std::string asm_converted;
+    while (inc.size() < (4u << 20)) {
+        inc += "LABEL equ H'1F' ; a comment\n";
+        inc_converted += "LABEL =: 0x1F ; a comment\r\n";
+        asm_text += "list\n";
+        asm_converted += ".list\r\n";
+    }
+    put("a.inc", inc);
+    put("a.asm", asm_text);
+    std::string program;
+    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+        program += "'" + word + "' ";
+    program += "'" + built_program() + "'";
+    const std::string both = program + " a.inc & first=$!; " + program + " a.asm; second=$?; wait $first; " +
+                             "[ $? -eq 0 ] && [ $second -eq 0 ]";
+    // A sanitizer's leak check cannot run under strace, which traces.
+    const std::string maker_waits = "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") +
+                                    ":detect_leaks=0 strace -f -qqq -o /dev/null -e inject=flock:delay_enter=1000000 " +
+                                    program + " a.asm & first=$!; sleep 0.3; " + program + " a.inc; second=$?; " +
+                                    "wait $first; [ $? -eq 0 ] && [ $second -eq 0 ]";
+    for (int run = 0; run < 11; ++run) {
+        if (run == 10)
+            fs::remove(folder / "a.def");
+        const auto result = run_program_in({}, "sh", {"-c", run < 10 ? both : maker_waits}, folder.string());
+        EXPECT_EQ(result.status, 0) << run;
+        const std::string output = get("a.def");
+        EXPECT_TRUE(output == (run < 10 ? inc_converted : asm_converted) || (run < 10 && output == asm_converted))
+            << run << ": " << output.size() << " bytes";
+    }
+}
+
+TEST_F(EndToEnd, ARunThatWaitsForTheLockOfAFileItMadeStillEndsBySignal)
+{
+    // The first run makes a.def and waits to take its lock (strace holds it
+    // back); meanwhile a second run opens a.def, locks it and waits for its
+    // input, a FIFO (which only the shell holds open for writing). SIGTERM
+    // ends the first at once, and a.def is left to the second run, which
+    // writes it whole.
+    if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "no strace to hold the lock back with (Debian package strace)";
+        return;
+    }
+    put("a.inc", "if\n");
+    ASSERT_EQ(mkfifo((folder / "a.asm").c_str(), 0600), 0);
+    std::string program;
+    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+        program += "'" + word + "' ";
+    program += "'" + built_program() + "'";
+    // A sanitizer's leak check cannot run under strace, which traces.
+    const std::string script =
+        "exec 3<>a.asm; ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") +
+        ":detect_leaks=0 strace -f -qqq -o /dev/null -e inject=flock:delay_enter=1500000:when=1 sh -c "
+        "'echo $$ > first.pid; exec " +
+        program + " a.inc' 3>&- & first=$!; while [ ! -e a.def ]; do sleep 0.05; done; " + program +
+        " a.asm 3>&- & second=$!; sleep 2.5; kill -TERM $(cat first.pid); i=0; "
+        "while kill -0 $(cat first.pid) 2> /dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done; "
+        "kill -0 $(cat first.pid) 2> /dev/null && echo 'still running' >&2; "
+        "echo list >&3; exec 3>&-; wait $second; echo \"second $?\" >&2; wait $first; echo \"first $?\" >&2";
+    const auto result = run_program_in({}, "sh", {"-c", script}, folder.string());
+    EXPECT_EQ(result.err.find("still running"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("second 0\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("first " + std::to_string(128 + SIGTERM) + "\n"), std::string::npos) << result.err;
+    EXPECT_EQ(get("a.def"), ".list\r\n");
+}
+
+TEST_F(EndToEnd, AnOutputRemovedWhileARunWaitsForItsLockIsMadeAgain)
+{
+    // The first run makes a.def and waits for its input, a FIFO (which only
+    // the shell holds open for writing); the second waits for the lock of
+    // a.def. SIGTERM ends the first, which removes a.def: the second writes
+    // its conversion to a new a.def, not to the file no name reaches.
+    put("a.inc", "if\n");
+    ASSERT_EQ(mkfifo((folder / "a.asm").c_str(), 0600), 0);
+    std::string program;
+    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+        program += "'" + word + "' ";
+    program += "'" + built_program() + "'";
+    const std::string script = "exec 3<>a.asm; " + program +
+                               " a.asm 3>&- & first=$!; while [ ! -e a.def ]; do sleep 0.05; done; " + program +
+                               " a.inc 3>&- & second=$!; sleep 0.5; kill -TERM $first; wait $first; "
+                               "echo \"first $?\" >&2; wait $second; echo \"second $?\" >&2";
+    const auto result = run_program_in({}, "sh", {"-c", script}, folder.string());
+    EXPECT_NE(result.err.find("first " + std::to_string(128 + SIGTERM) + "\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("second 0\n"), std::string::npos) << result.err;
+    EXPECT_EQ(get("a.def"), ".if\r\n");
+}
+
+TEST_F(EndToEnd, FilesDatedPast2038AndPast2262ConvertAsAnyOther)
+{
+    // On 32-bit systems too, and without a time that overflows.
+    struct time_case {
+        const char* name;
+        std::int64_t seconds;
+    };
+    const time_case cases[] = {{"2040", 2'208'988'800}, {"2300", 10'413'792'000}};
+    for (const auto& c : cases) {
+        reset({{"t.inc", "list\n"}, {"u.inc", "if\n"}, {"u.def", "old\n"}});
+        const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {static_cast<time_t>(c.seconds), 0}};
+        for (const char* name : {"t.inc", "u.inc", "u.def"})
+            ASSERT_EQ(utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0) << name;
+        const auto result = qconv({"t", "u"});
+        EXPECT_EQ(result.status, 0) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(get("t.def"), ".list\r\n") << c.name;
+        EXPECT_EQ(get("u.def"), ".if\r\n") << c.name;
+    }
 }
 
 TEST_F(EndToEnd, AWriteThatWritesNothingIsAFailedWrite)
@@ -1181,14 +1424,16 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
     // A FUSE pass-through that gives every name an inode number of its own,
     // as mounts without stable inode numbers do, so that linked names look
     // like two files: with the real link counts, with one link each (as
-    // sshfs gives), with new numbers whenever a file is opened, and with
-    // names that ignore case. There only the size and time of a file may
-    // tell that an output is an input, or an output written before.
+    // sshfs gives), with new numbers whenever a file is opened or an input
+    // is, and with names that ignore case. There only the size and time of
+    // a file may tell that an output is an input, or an output written
+    // before; also a file reached through the mount and through the folder
+    // under it.
     if (const std::string why = fuse_unavailable(); !why.empty())
         GTEST_SKIP() << why;
     struct made_link {
         bool symbolic;
-        const char* target;
+        const char* target;  // "@source/" and "@mount/" begin paths in the source folder and the mount
         const char* name;
     };
     struct fuse_case {
@@ -1199,7 +1444,8 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
         std::vector<std::string> arguments;
         int status;
         std::string err;
-        file_map after;  // by the files' last names
+        file_map after;                // by the files' last names
+        const char* run_in = "mount";  // or "source"
     };
     const file_map inputs{{"a.inc", "list\n"}, {"b.inc", "if\n"}};
     const std::string a_def = ".list\r\n";
@@ -1273,13 +1519,51 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
     // And on each mode a run over outputs of an earlier one converts, and so
     // does one input named twice: its second output replaces its first.
     std::vector<fuse_case> rows(std::begin(cases), std::end(cases));
-    for (const char* modes : {"", "--one-link", "--one-link --renumber", "--fold-case"}) {
+    for (const char* modes : {"", "--one-link", "--one-link --renumber", "--renumber-inputs", "--fold-case"}) {
         file_map start = inputs;
         start["a.def"] = "old\n";
         start["b.def"] = "old\n";
         const file_map converted{{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}, {"b.def", b_def}};
         rows.push_back({"outputs of an earlier run", modes, start, {}, {"a", "b"}, 0, "", converted});
         rows.push_back({"one input named twice", modes, start, {}, {"a", "b", "a.inc"}, 0, "", converted});
+        file_map first_converted = start;
+        first_converted["a.def"] = a_def;
+        rows.push_back({"one input named twice, alike", modes, start, {}, {"a", "a"}, 0, "", first_converted});
+        // An empty input is no output's.
+        rows.push_back({"output linked to an empty later input",
+                        modes,
+                        {{"a.inc", "list\n"}, {"b.inc", ""}},
+                        {{false, "b.inc", "a.def"}},
+                        {"a", "b"},
+                        3,
+                        "a.def: cannot overwrite input.\r\n",
+                        {{"a.inc", "list\n"}, {"b.inc", ""}, {"a.def", ""}}});
+        // One file through two views: the mount, and the folder under it.
+        rows.push_back({"output in the mount a link to its input under it",
+                        modes,
+                        inputs,
+                        {{true, "@source/a.inc", "a.def"}},
+                        {"a"},
+                        3,
+                        "a.def: cannot overwrite input.\r\n",
+                        inputs});
+        rows.push_back({"output under the mount a link to its input in it",
+                        modes,
+                        inputs,
+                        {{true, "@mount/a.inc", "a.def"}},
+                        {"a"},
+                        3,
+                        "a.def: cannot overwrite input.\r\n",
+                        inputs,
+                        "source"});
+        rows.push_back({"output in the mount a link to an earlier input under it",
+                        modes,
+                        inputs,
+                        {{true, "@source/a.inc", "b.def"}},
+                        {"a.inc", "b"},
+                        3,
+                        "b.def: cannot overwrite input.\r\n",
+                        {{"a.inc", "list\n"}, {"b.inc", "if\n"}, {"a.def", a_def}}});
     }
     const fs::path source = folder / "source";
     const fs::path mount = folder / "mount";
@@ -1291,10 +1575,14 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
         for (const auto& [name, bytes] : c.start)
             put("source/" + name, bytes);
         for (const auto& made : c.links) {
+            std::string target = made.target;
+            for (const auto& [mark, path] : {std::pair{"@source", source}, std::pair{"@mount", mount}})
+                if (target.starts_with(mark))
+                    target.replace(0, std::strlen(mark), path.string());
             if (made.symbolic)
-                fs::create_symlink(made.target, source / made.name);
+                fs::create_symlink(target, source / made.name);
             else
-                fs::create_hard_link(source / made.target, source / made.name);
+                fs::create_hard_link(source / target, source / made.name);
         }
         const std::string mount_command = "/usr/bin/python3 " + std::string(QCONV_TEST_SUPPORT) +
                                           "/fuse_passthrough.py " + c.modes + " " + source.string() + " " +
@@ -1306,7 +1594,7 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
              ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(mounted.f_type, fuse_super_magic) << "the FUSE pass-through did not mount";
-        const auto result = qconv_in("mount", c.arguments);
+        const auto result = qconv_in(c.run_in, c.arguments);
         const std::string unmount = "fusermount -u " + mount.string();
         EXPECT_EQ(std::system(unmount.c_str()), 0);
         EXPECT_EQ(result.status, c.status) << row;
@@ -1315,6 +1603,51 @@ TEST_F(EndToEnd, OnFuseNoInputOrEarlierOutputIsOverwritten)
         for (const auto& [name, bytes] : files())
             after[fs::path(name).filename().string()] = bytes;
         EXPECT_EQ(after, c.after) << row;
+    }
+}
+
+TEST_F(EndToEnd, OnOverlayfsOneFileSeenTwiceIsOneFile)
+{
+    // An input seen through the merged folder, whose output is a link to
+    // the same file in the upper folder, is refused; within the merged
+    // folder alone identities tell, and an old output of an input's size
+    // and time (as cp -p makes) is written.
+    struct overlay_case {
+        const char* name;
+        const char* output_link;  // in the upper folder, to the upper path of this, unless null
+        bool copy;                // y.def a copy of x.inc, with its time
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const overlay_case cases[] = {
+        {"output a link to the upper input", "x.inc", false, {"x"}, 3, "x.def: cannot overwrite input.\r\n"},
+        {"an old output of an input's size and time", nullptr, true, {"x", "y"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        reset({{"upper/x.inc", "list\n"}, {"upper/y.inc", "if\n"}});
+        for (const char* made : {"lower", "work", "merged"})
+            fs::create_directory(folder / made);
+        if (c.output_link != nullptr)
+            fs::create_symlink(folder / "upper" / c.output_link, folder / "upper/x.def");
+        if (c.copy) {
+            fs::copy_file(folder / "upper/x.inc", folder / "upper/y.def");
+            fs::last_write_time(folder / "upper/y.def", fs::last_write_time(folder / "upper/x.inc"));
+        }
+        const std::string options = "lowerdir=" + (folder / "lower").string() +
+                                    ",upperdir=" + (folder / "upper").string() +
+                                    ",workdir=" + (folder / "work").string();
+        if (mount("overlay", (folder / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount overlayfs here: " << std::strerror(errno);
+        const auto result = qconv_in("merged", c.arguments);
+        const std::string unmounted = read_whole_file((folder / "merged/x.inc").string());
+        EXPECT_EQ(umount((folder / "merged").c_str()), 0);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(unmounted, "list\n") << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(get("upper/y.def"), ".if\r\n") << c.name;
+        }
     }
 }
 

@@ -17,14 +17,14 @@ TEST(FileSystem, IdentityIsOfTheFileNotTheName)
     const int fd = sys_open_read(path.c_str(), opened);
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(opened.regular);
-    EXPECT_FALSE(opened.empty);
+    EXPECT_EQ(opened.stamp.size, 1u);
     file_facts open_file{};
     ASSERT_TRUE(sys_facts(fd, open_file));
     EXPECT_EQ(open_file.identity, opened.identity);
     file_facts named{};
     ASSERT_EQ(sys_facts_of_name(path.c_str(), named), name_identity::found);
     EXPECT_EQ(named.identity, open_file.identity);
-    EXPECT_EQ(named.stamp, open_file.stamp);
+    EXPECT_EQ(named.stamp.time, open_file.stamp.time);
     ASSERT_EQ(sys_facts_of_name(other.c_str(), named), name_identity::found);
     EXPECT_NE(named.identity, open_file.identity);
     EXPECT_TRUE(sys_close(fd));
@@ -44,14 +44,16 @@ TEST(FileSystem, OnlyANameThatReachesNoFileHasNoIdentity)
     }
 }
 
-TEST(FileSystem, OutputIsEmptiedOnlyWhenTruncated)
+TEST(FileSystem, OutputIsEmptiedOnlyWhenAskedTo)
 {
     const std::string path = make_scratch_file("old content");
-    const int fd = sys_open_output(path.c_str(), {});
+    file_place made{};
+    const int fd = sys_open_output(path.c_str(), {}, made);
     ASSERT_GE(fd, 0);
+    EXPECT_EQ(made.name, nullptr);  // it exists: none was made
     EXPECT_EQ(read_whole_file(path), "old content");
-    ASSERT_TRUE(sys_truncate(fd));
-    EXPECT_TRUE(sys_write_all(fd, "new", 3));
+    ASSERT_TRUE(sys_empty(fd));
+    EXPECT_EQ(sys_write(fd, "new", 3), 3);
     EXPECT_TRUE(sys_close(fd));
     EXPECT_EQ(read_whole_file(path), "new");
 }
@@ -65,12 +67,13 @@ TEST(FileSystem, DirectoryIsNotAnInput)
 #ifndef _WIN32
 TEST(FileSystem, FullDiskIsAFailedWrite)
 {
-    const int fd = sys_open_output("/dev/full", {});
+    file_place made{};
+    const int fd = sys_open_output("/dev/full", {}, made);
     ASSERT_GE(fd, 0);
     file_facts facts{};
     ASSERT_TRUE(sys_facts(fd, facts));
     EXPECT_FALSE(facts.regular);
-    EXPECT_FALSE(sys_write_all(fd, "lost", 4));
+    EXPECT_EQ(sys_write(fd, "lost", 4), -1);
     sys_close(fd);
 }
 #endif

@@ -1,128 +1,94 @@
-// File operations on Windows, through the C runtime's descriptors in binary mode.
+// File operations on Windows: the wide calls, the names turned from UTF-8,
+// through the C runtime's descriptors in binary mode.
 #include "file_system.h"
+
+#include "output_under_way.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <csignal>
-#include <cstring>
+#include <iterator>
 
 namespace {
 
-bool file_information(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A name for the wide calls; one that is no UTF-8 names no file.
+std::array<wchar_t, MAX_PATH> wide_name(const char* name)
 {
-    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+    std::array<wchar_t, MAX_PATH> text{};
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, text.data(), MAX_PATH) == 0)
+        text[0] = L'\0';
+    return text;
 }
 
-// A file's identity: its volume and its index on that volume.
-file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info)
+HANDLE handle_of(int fd)
 {
-    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
-file_facts facts_of(const BY_HANDLE_FILE_INFORMATION& info, bool disk_file)
+// A device, a pipe or a console has no identity to compare: it is no input
+// of the run, and writing it destroys nothing. A link opened as itself is
+// no regular file. Only a file on a network share has a remote protocol;
+// its index is the server's to give, and need not stay.
+bool facts_of(HANDLE handle, file_facts& facts)
 {
-    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const std::uint64_t written =
-        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-    return {identity_of(info),
-            true,
-            disk_file && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
-            size == 0,
-            0,
-            0,
-            info.nNumberOfLinks,
-            {size, static_cast<std::int64_t>(written)}};  // in 100 ns since 1601: compared, never shown
-}
-
-// The output under way, for the console handler, which runs on a thread of
-// its own: the lock keeps it from seeing the output half named.
-SRWLOCK output_lock = SRWLOCK_INIT;
-char output_path[MAX_PATH];
-file_identity output_written;
-HANDLE output_handle = INVALID_HANDLE_VALUE;  // a handle of the output's own
-bool output_armed = false;
-
-// Forgets the output under way. Called with the lock held.
-void disarm_output()
-{
-    output_armed = false;
-    if (output_handle != INVALID_HANDLE_VALUE)
-        CloseHandle(output_handle);
-    output_handle = INVALID_HANDLE_VALUE;
-}
-
-// Names the output under way, with a handle of its own to the file open on
-// handle. Called with the lock held.
-void name_output_under_way(const char* name, const file_identity& written, HANDLE handle)
-{
-    disarm_output();
-    const std::size_t length = std::strlen(name);
-    const std::size_t kept = length < sizeof output_path ? length : 0;  // a name too long is never removed
-    std::memcpy(output_path, name, kept);
-    output_path[kept] = '\0';
-    output_written = written;
-    const HANDLE process = GetCurrentProcess();
-    if (DuplicateHandle(process, handle, process, &output_handle, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0)
-        output_handle = INVALID_HANDLE_VALUE;  // without one, only the name is removed
-    output_armed = true;
-}
-
-// Empties the output under way through its own handle, which reaches the
-// file behind a link, then removes its name where it is still the file
-// written. The output is open with FILE_SHARE_DELETE, so that it can go
-// while it is being written; it is gone once its last handle is closed.
-// Called with the lock held.
-void remove_output_under_way()
-{
-    if (!output_armed)
-        return;
-    if (output_handle != INVALID_HANDLE_VALUE) {
-        LARGE_INTEGER start{};
-        if (SetFilePointerEx(output_handle, start, nullptr, FILE_BEGIN) != 0)
-            SetEndOfFile(output_handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_REMOTE_PROTOCOL_INFO remote{};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        facts = {{}, {}, false, false, 0, 0, 1, identities::kept};
+        return true;
     }
-    if (output_path[0] != '\0') {
-        const HANDLE handle = CreateFileA(output_path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        BY_HANDLE_FILE_INFORMATION info{};
-        const bool same = file_information(handle, info) && GetFileType(handle) == FILE_TYPE_DISK &&
-                          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                          identity_of(info) == output_written;
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-        if (same)
-            DeleteFileA(output_path);
-    }
-    disarm_output();
+    if (GetFileInformationByHandle(handle, &info) == 0)
+        return false;
+    const bool shared = GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0;
+    const auto high_low = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    const std::uint64_t written = high_low(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    facts = {{info.dwVolumeSerialNumber, high_low(info.nFileIndexHigh, info.nFileIndexLow)},
+             {high_low(info.nFileSizeHigh, info.nFileSizeLow), written * 100},  // compared, never shown
+             true,
+             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
+             0,
+             0,
+             info.nNumberOfLinks,
+             shared ? identities::not_kept : identities::kept};
+    return true;
 }
+
+// The handle of a name, asking for no access at all, so that it opens
+// whatever the file's own sharing allows.
+HANDLE look_at(const char* name, DWORD flags)
+{
+    return CreateFileW(wide_name(name).data(), 0, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// The console handler runs on a thread of its own: the lock keeps it from
+// the output under way while the main thread changes it.
+SRWLOCK interruption_lock = SRWLOCK_INIT;
+int holds = 0;  // the main thread's
 
 // Ctrl-C, Ctrl-Break and a closed console remove the output under way and
 // end the run as the system's handler would, whatever the next handler
 // would do; the lock stays held, so that no other output begins first.
 BOOL WINAPI on_console_event(DWORD event)
 {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-        AcquireSRWLockExclusive(&output_lock);
-        remove_output_under_way();
-        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-        return TRUE;
-    default:
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
-    }
+    AcquireSRWLockExclusive(&interruption_lock);
+    remove_output_under_way();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
 }
 
-// abort() removes the output under way too, then ends the run as it would;
-// the lock stays held, so that no other output begins first.
+// abort() removes the output under way too, then ends the run as it would.
 extern "C" void on_abort(int /*signal_number*/)
 {
-    AcquireSRWLockExclusive(&output_lock);
+    AcquireSRWLockExclusive(&interruption_lock);
     remove_output_under_way();
 }
 
@@ -130,123 +96,87 @@ extern "C" void on_abort(int /*signal_number*/)
 
 int sys_open_read(const char* name, file_facts& facts)
 {
-    const int fd = _open(name, _O_RDONLY | _O_BINARY);
-    if (fd < 0)
-        return -1;
-    struct _stat64 st {};
-    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR || !sys_facts(fd, facts)) {
+    // A directory does not open so: it is no input.
+    const int fd = _wopen(wide_name(name).data(), _O_RDONLY | _O_BINARY);
+    if (fd >= 0 && !sys_facts(fd, facts)) {
         _close(fd);
         return -1;
     }
     return fd;
 }
 
-int sys_open_output(const char* name, const file_facts&)
+int sys_open_output(const char* name, const file_facts&, file_place& made)
 {
-    // As _open with _O_CREAT would, but shared for deletion, so that an
-    // interruption can remove the output while it is open. A file made here
-    // is the output under way from the moment it exists: the lock keeps the
-    // console handler waiting until it is named for removal.
-    AcquireSRWLockExclusive(&output_lock);
-    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool made = handle != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (made && GetFileType(handle) == FILE_TYPE_DISK && file_information(handle, info))
-        name_output_under_way(name, identity_of(info), handle);
-    ReleaseSRWLockExclusive(&output_lock);
-    if (handle == INVALID_HANDLE_VALUE)
-        return -1;
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);  // binary: no _O_TEXT
-    if (fd < 0) {
+    // Shared for deletion, so that an interruption can remove the output
+    // while it is open; the system says whether it was made.
+    sys_hold_interruptions();
+    const auto wide = wide_name(name);
+    const HANDLE handle =
+        CreateFileW(wide.data(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_facts facts{};
+    const bool is_made = GetLastError() != ERROR_ALREADY_EXISTS && facts_of(handle, facts) && facts.regular;
+    const int fd = handle != INVALID_HANDLE_VALUE ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0) : -1;
+    if (fd < 0 && handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
-        sys_remove_output();  // one made here
+        if (is_made)
+            DeleteFileW(wide.data());
     }
+    if (fd >= 0 && is_made)
+        made = {-1, name, facts.identity};
+    else
+        sys_let_interruptions_through();
     return fd;
+}
+
+bool sys_lock(int fd, bool wait)
+{
+    // A byte far past any data is the lock: it keeps out another run, never
+    // a reader.
+    OVERLAPPED far_byte{};
+    far_byte.Offset = MAXDWORD;
+    far_byte.OffsetHigh = MAXLONG;
+    const DWORD flags = wait ? LOCKFILE_EXCLUSIVE_LOCK : LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    return LockFileEx(handle_of(fd), flags, 0, 1, 0, &far_byte) != 0 || GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
 bool sys_facts(int fd, file_facts& facts)
 {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    // A device, a pipe or a console has no identity to compare: it is no
-    // input of the run, and writing it destroys nothing.
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        facts = {{}, false, false, true, 0, 0, 1, {}};
-        return true;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file_information(handle, info))
-        return false;
-    facts = facts_of(info, true);
-    return true;
-}
-
-bool sys_identity_may_differ_by_name(int fd)
-{
-    // Only a file on a network share has a remote protocol; its index is
-    // the server's to give, and need not stay.
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    FILE_REMOTE_PROTOCOL_INFO remote{};
-    return handle != INVALID_HANDLE_VALUE &&
-           GetFileInformationByHandleEx(handle, FileRemoteProtocolInfo, &remote, sizeof remote) != 0;
+    return facts_of(handle_of(fd), facts);
 }
 
 name_identity sys_facts_of_name(const char* name, file_facts& facts)
 {
-    // Asks for no access at all, so that it opens whatever the file's own
-    // sharing allows; backup semantics let it open a directory too.
-    const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        switch (GetLastError()) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_DIRECTORY:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_CANT_RESOLVE_FILENAME:
-            return name_identity::no_file;
-        default:
-            return name_identity::unknown;
-        }
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool found = file_information(handle, info);
-    const bool disk_file = GetFileType(handle) == FILE_TYPE_DISK;
+    // Backup semantics open a directory too.
+    constexpr DWORD reaches_none[] = {
+        ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,         ERROR_BAD_PATHNAME,
+        ERROR_DIRECTORY,      ERROR_INVALID_DRIVE,  ERROR_FILENAME_EXCED_RANGE, ERROR_CANT_RESOLVE_FILENAME};
+    const HANDLE handle = look_at(name, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::ranges::find(reaches_none, GetLastError()) != std::end(reaches_none) ? name_identity::no_file
+                                                                                         : name_identity::unknown;
+    const bool found = facts_of(handle, facts);
     CloseHandle(handle);
-    if (!found)
-        return name_identity::unknown;
-    facts = facts_of(info, disk_file);
-    return name_identity::found;
-}
-
-bool sys_truncate(int fd)
-{
-    return _chsize_s(fd, 0) == 0;
+    return found ? name_identity::found : name_identity::unknown;
 }
 
 long sys_read(int fd, void* buffer, std::size_t size)
 {
-    const unsigned int count = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
-    return _read(fd, buffer, count);
+    return _read(fd, buffer, size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size));
 }
 
-bool sys_write_all(int fd, const void* data, std::size_t size)
+long sys_write(int fd, const void* data, std::size_t size)
 {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const unsigned int count = size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
-        const int n = _write(fd, p, count);
-        if (n <= 0)  // a write that makes no progress would be tried for ever
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
+    // A console shows characters: the UTF-8 of a message is written to it
+    // in UTF-16, a message at a time, which is far shorter than the room.
+    DWORD mode = 0;
+    if (wchar_t text[1024]; GetConsoleMode(handle_of(fd), &mode) != 0 && size < std::size(text)) {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, static_cast<const char*>(data), static_cast<int>(size), text,
+                                               static_cast<int>(std::size(text)));
+        DWORD written = 0;
+        const bool shown = WriteConsoleW(handle_of(fd), text, static_cast<DWORD>(length), &written, nullptr) != 0;
+        return shown ? static_cast<long>(size) : -1;
     }
-    return true;
+    return _write(fd, data, size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size));
 }
 
 bool sys_close(int fd)
@@ -254,25 +184,41 @@ bool sys_close(int fd)
     return _close(fd) == 0;
 }
 
-void sys_output_begins(const char* name, const file_identity& written, int fd)
+int sys_duplicate(int fd)
 {
-    AcquireSRWLockExclusive(&output_lock);
-    name_output_under_way(name, written, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
-    ReleaseSRWLockExclusive(&output_lock);
+    return _dup(fd);
 }
 
-void sys_output_done()
+bool sys_empty(int fd)
 {
-    AcquireSRWLockExclusive(&output_lock);
-    disarm_output();
-    ReleaseSRWLockExclusive(&output_lock);
+    return _chsize_s(fd, 0) == 0;
 }
 
-void sys_remove_output()
+void sys_remove_entry(const file_place& place)
 {
-    AcquireSRWLockExclusive(&output_lock);
-    remove_output_under_way();
-    ReleaseSRWLockExclusive(&output_lock);
+    // The file looked at is the one removed, through its own handle: it
+    // goes as the last handle of it closes.
+    const HANDLE handle = CreateFileW(wide_name(place.name).data(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    file_facts facts{};
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (handle != INVALID_HANDLE_VALUE && facts_of(handle, facts) && facts.identified && facts.regular &&
+        facts.identity == place.identity)
+        SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+}
+
+void sys_hold_interruptions()
+{
+    if (holds++ == 0)
+        AcquireSRWLockExclusive(&interruption_lock);
+}
+
+void sys_let_interruptions_through()
+{
+    if (--holds == 0)
+        ReleaseSRWLockExclusive(&interruption_lock);
 }
 
 void sys_prepare_process()

@@ -4,8 +4,8 @@ inode number of its own, so that the two names of a hard-linked file look
 like two files, as on mounts whose inode numbers are not the files' own.
 With --one-link every name also has one link, as on sshfs; with --renumber
 every name gets a new number whenever a file is opened, as after the
-kernel's caches were dropped; with --fold-case its names ignore case, as a
-share from Windows does. Runs until unmounted (fusermount -u MOUNT)."""
+kernel's caches were dropped, or with --renumber-inputs only names that end
+in .inc; with --fold-case its names ignore case, as a share from Windows does. Runs until unmounted (fusermount -u MOUNT)."""
 import errno
 import os
 import sys
@@ -19,6 +19,7 @@ class Passthrough(fusepy.Operations):
         self.fold_case = "--fold-case" in modes
         self.one_link = "--one-link" in modes
         self.renumber = "--renumber" in modes
+        self.renumber_inputs = "--renumber-inputs" in modes
         self.inodes = {}
         self.next_inode = 2
 
@@ -29,9 +30,11 @@ class Passthrough(fusepy.Operations):
             self.next_inode += 1
         return self.inodes[path]
 
-    def opened(self):
+    def opened(self, path):
         if self.renumber:
             self.inodes = {}
+        if self.renumber_inputs and path.endswith(".inc"):
+            self.inodes.pop(path, None)
 
     def real(self, path):
         """The source folder's path for path; with folded case, the name that exists there."""
@@ -72,11 +75,11 @@ class Passthrough(fusepy.Operations):
         return {key: getattr(st, key) for key in ("f_bsize", "f_blocks", "f_bfree", "f_bavail", "f_files", "f_ffree")}
 
     def open(self, path, flags):
-        self.opened()
+        self.opened(path)
         return os.open(self.real(path), flags)
 
     def create(self, path, mode, fi=None):
-        self.opened()
+        self.opened(path)
         return os.open(self.real(path), os.O_WRONLY | os.O_CREAT, mode)
 
     def read(self, path, size, offset, fh):

@@ -16,7 +16,8 @@ struct program_result {
     long peak_kib;    // peak resident memory of the run, 0 where unknown
 };
 
-// Runs program with arguments in folder, standard input empty. A command in
+// Runs program with arguments in folder, standard input empty; arguments
+// are UTF-8 on every platform. A command in
 // runner (such as an emulator) is put in front when it is not empty: on
 // Windows a command line, elsewhere the words of runner_words.
 program_result run_program(const std::string& runner, const std::string& program,
@@ -33,6 +34,7 @@ struct run_setting {
     long file_size_limit = 0;       // bytes a file may reach, as ulimit -f sets it; 0 for none
     std::size_t output_before = 0;  // bytes that standard output holds already; out gives only what follows
     long address_space_limit = 0;   // bytes of memory the run may map, as ulimit -v sets it; 0 for none
+    long open_files_limit = 0;      // descriptors the run may have, as ulimit -n sets it; 0 for none
     bool unprivileged = false;      // as root, run as the user nobody, whom permissions hold
     int umask = -1;                 // the run's umask; the test's own when negative
     // A FIFO in the folder that the run reads: once the run has opened it,

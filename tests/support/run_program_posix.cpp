@@ -41,6 +41,12 @@ bool prepare_child(const run_setting& setting, int& out)
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             return false;
     }
+    if (setting.open_files_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(setting.open_files_limit),
+                           static_cast<rlim_t>(setting.open_files_limit)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return false;
+    }
     if (const rlimit no_core{0, 0}; setting.held_signal != 0 && setrlimit(RLIMIT_CORE, &no_core) != 0)
         return false;
     if (setting.umask >= 0)
@@ -95,6 +101,9 @@ program_result run(const std::string& runner, const std::string& program, const 
         if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0 || !prepare_child(setting, out) ||
             dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        // The program starts with the standard streams alone.
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
         execvp(argv[0], argv.data());
         _exit(127);
     }

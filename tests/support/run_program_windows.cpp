@@ -28,6 +28,16 @@ std::string quoted(const std::string& argument)
     return result + "\"";
 }
 
+// UTF-8 as the wide calls take it.
+std::wstring wide(const std::string& text)
+{
+    std::wstring result(text.size() + 1, L'\0');
+    result.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(),
+                                                               static_cast<int>(result.size()))) -
+                  1);
+    return result;
+}
+
 HANDLE inheritable(const std::string& path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
@@ -55,15 +65,17 @@ program_result run_program(const std::string& runner, const std::string& program
     const HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
     const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                                        &startup, &process) != 0;
+    // The command line in UTF-8, as the program takes its arguments.
+    std::wstring wide_command = wide(command);
+    const bool started = CreateProcessW(nullptr, wide_command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        wide(folder).c_str(), &startup, &process) != 0;
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
