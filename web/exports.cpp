@@ -1,6 +1,6 @@
 // What the page calls in the module: the conversion of one file at a time,
 // whose output goes to the page as it comes, and the names of the files
-// chosen together, judged by the command line's rules, with its messages.
+// chosen together, judged by the command line's rules.
 #include "chosen_files.h"
 
 #include "convert/converter.h"
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
-#include <string_view>
 
 // The page copies each write out of the module's memory before it returns.
 [[clang::import_module("page"), clang::import_name("output")]] void page_output(const char* data, std::size_t size);
@@ -25,44 +24,8 @@ public:
 constinit converter conversion;
 page_sink sink;
 
-// The command line's messages, for a name that the page refuses.
-constexpr std::string_view too_long_before = "File Specification ";
-constexpr std::string_view too_long_after = " is too long.";
-constexpr std::string_view cannot = ": cannot ";
-constexpr std::string_view overwrite_input = "overwrite input.";
-constexpr std::string_view write_twice = "write twice.";
-// Room for the verdict on a name, besides the name itself.
-constexpr std::size_t verdict_room =
-    too_long_before.size() + too_long_after.size() + name_buffer_size + cannot.size() + overwrite_input.size();
-static_assert(overwrite_input.size() >= write_twice.size(), "verdict_room: the longer refusal");
-
-// The names last chosen, and the verdict on each, in one block.
-struct chosen_names {
-    void* block = nullptr;
-    std::span<chosen_file> files;
-    std::span<const char*> verdicts;
-    char* text = nullptr;  // the names, each ended by a NUL
-    char* verdict_text = nullptr;
-};
-chosen_names chosen;
-
-char* append(char* to, std::string_view text)
-{
-    std::memcpy(to, text.data(), text.size());
-    return to + text.size();
-}
-
-// The message about a refused file, ended by a NUL; returns where it ends.
-char* write_refusal(const chosen_file& file, char* to)
-{
-    if (file.refused == refusal::too_long)
-        to = append(append(append(to, too_long_before), file.name), too_long_after);
-    else
-        to = append(append(append(to, file.output.text), cannot),
-                    file.refused == refusal::overwrites_input ? overwrite_input : write_twice);
-    *to = '\0';
-    return to + 1;
-}
+// The files last chosen, and their names after them in one block.
+std::span<chosen_file> chosen;
 
 }  // namespace
 
@@ -71,10 +34,14 @@ char* write_refusal(const chosen_file& file, char* to)
     return converter::chunk_size;
 }
 
-// The vector unit that the conversion runs on: "simd128" or "portable".
+// The vector unit that the conversion was built for.
 [[clang::export_name("unit")]] const char* unit()
 {
-    return vec::unit_in_use();
+#ifdef QCONV_NO_VECTOR_UNIT
+    return "portable";
+#else
+    return "simd128";
+#endif
 }
 
 [[clang::export_name("start")]] void start(int exact)
@@ -102,52 +69,42 @@ char* write_refusal(const chosen_file& file, char* to)
     return conversion.ended() ? 1 : 0;
 }
 
-// Room for the text of count names, each ended by a NUL, in place of the
-// names before; null when it cannot be had.
+// Room for the names of count files, text_size bytes with a NUL after each,
+// in place of those chosen before; null when it cannot be had.
 [[clang::export_name("choose")]] char* choose(std::size_t count, std::size_t text_size)
 {
-    std::free(chosen.block);
+    std::free(chosen.data());
     chosen = {};
-    const std::size_t verdicts_size = text_size + count * verdict_room;
-    void* const block = std::malloc(count * (sizeof(chosen_file) + sizeof(const char*)) + text_size + verdicts_size);
+    void* const block = std::malloc(count * sizeof(chosen_file) + text_size);
     if (block == nullptr)
         return nullptr;
-    chosen.block = block;
-    chosen.files = std::span(static_cast<chosen_file*>(block), count);
-    chosen.verdicts = std::span(reinterpret_cast<const char**>(chosen.files.data() + count), count);
-    chosen.text = reinterpret_cast<char*>(chosen.verdicts.data() + count);
-    chosen.verdict_text = chosen.text + text_size;
-    return chosen.text;
+    chosen = std::span(static_cast<chosen_file*>(block), count);
+    return reinterpret_cast<char*>(chosen.data() + count);
 }
 
 // Judges the names written into the room; 0 when memory for it is lacking.
 [[clang::export_name("judge")]] int judge()
 {
-    const char* name = chosen.text;
-    for (chosen_file& file : chosen.files) {
-        file = {name, {}, refusal::none};
+    const char* name = reinterpret_cast<const char*>(chosen.data() + chosen.size());
+    for (chosen_file& file : chosen) {
+        file.name = name;
         name += std::strlen(name) + 1;
     }
-    if (!judge_chosen_files(chosen.files))
-        return 0;
-    char* message = chosen.verdict_text;
-    for (std::size_t i = 0; i < chosen.files.size(); ++i) {
-        const chosen_file& file = chosen.files[i];
-        chosen.verdicts[i] = file.refused == refusal::none ? file.output.text : message;
-        if (file.refused != refusal::none)
-            message = write_refusal(file, message);
-    }
-    return 1;
+    return judge_chosen_files(chosen) ? 1 : 0;
 }
 
-[[clang::export_name("refused")]] int refused(std::size_t which)
+[[clang::export_name("too_long")]] int too_long(std::size_t which)
 {
-    return chosen.files[which].refused != refusal::none ? 1 : 0;
+    return chosen[which].too_long ? 1 : 0;
 }
 
-// The output's name of a file that is converted; the command line's message
-// about one that is refused.
-[[clang::export_name("verdict")]] const char* verdict(std::size_t which)
+[[clang::export_name("output")]] const char* output(std::size_t which)
 {
-    return chosen.verdicts[which];
+    return chosen[which].output.text;
+}
+
+// Why the output may not be written, in the command line's words, or null.
+[[clang::export_name("refused")]] const char* refused(std::size_t which)
+{
+    return chosen[which].refused;
 }

@@ -8,10 +8,12 @@
     const exact = element('exact');
     const status = element('status');
     const progress = element('progress');
-    const verdicts = element('verdicts');
+    const table = element('verdicts');
     const again = element('download');
     const againLink = element('download-link');
-    let items = []; // the list's entry for each file chosen
+    let rows = []; // the table's row for each file chosen, in the order chosen
+    let items = []; // the rows of the files handed to the worker, by its numbers
+    let refocus = false; // the input had the focus, which disabling it takes away
     let downloadUrl = null;
 
     // Some locked-down browsers turn WebAssembly off.
@@ -30,40 +32,39 @@
     try {
         worker = new Worker(URL.createObjectURL(new Blob([`(${qconvWorker})();`], { type: 'text/javascript' })));
     } catch (error) {
-        fail(`The converter could not start: ${error.message}`);
+        fail(`The converter could not start: ${error.message}.`);
         return;
     }
     worker.postMessage({ module }, [module.buffer]);
-    worker.onerror = (event) => fail(`The converter could not start: ${event.message}`);
-    worker.onmessage = (event) => {
-        const message = event.data;
-        if (message.ready) {
-            element('unit').textContent = message.ready === 'simd128' ? 'SIMD128' : 'plain loops';
+    worker.onerror = (event) => fail(`The converter could not start: ${event.message}.`);
+    worker.onmessage = ({ data }) => {
+        if (data.ready) {
+            element('unit').textContent = data.ready === 'simd128' ? 'SIMD128' : 'plain loops';
             ready('Choose the files to convert.');
-        } else if (message.broken && message.lasting) {
-            fail(`The converter failed: ${message.broken}. Load the page again.`);
-        } else if (message.broken) {
-            progress.hidden = true;
-            ready(`The conversion stopped: ${message.broken}.`);
-            finished();
-        } else if (message.verdicts) {
-            show(message.verdicts);
-        } else if (message.progress) {
-            const { done, total } = message.progress;
+        } else if (data.unusable) {
+            fail(`The converter could not start: ${data.unusable}.`);
+        } else if (data.verdicts) {
+            data.verdicts.forEach((verdict, which) =>
+                verdict.output !== undefined ? settle(items[which], 'converting', verdict.output)
+                    : settle(items[which], 'refused', verdict.refusal));
+        } else if (data.progress) {
+            const { done, total } = data.progress;
             progress.value = total > 0 ? done / total : 1;
-            status.textContent = `Converting… ${Math.floor(progress.value * 100)} %`;
-        } else if (message.converted) {
-            const { which, size } = message.converted;
-            settle(which, 'converted', `${items[which].dataset.output} (${size.toLocaleString('en')} bytes)`);
-        } else if (message.failed) {
-            settle(message.failed.which, 'failed', message.failed.message);
-        } else if ('download' in message) {
-            finish(message.download);
+        } else if (data.converted) {
+            const item = items[data.converted.which];
+            settle(item, 'converted', `${item.cells[1].textContent} (${data.converted.size.toLocaleString('en')} bytes)`);
+        } else if (data.failed) {
+            settle(items[data.failed.which], 'failed', data.failed.message);
+        } else if ('download' in data) {
+            finish(data.download);
+        } else if (data.stopped) {
+            rows.filter((row) => row.dataset.state === 'converting').forEach((row) => settle(row, 'failed', 'not converted'));
+            end(`The conversion stopped: ${data.stopped}. Choose the files again, or fewer at a time.`);
         }
     };
 
     input.addEventListener('change', () => {
-        convert(input.files);
+        convert(Array.from(input.files, (file) => ({ file, folder: false })));
         input.value = ''; // so that the same files may be chosen again
     });
     document.addEventListener('dragover', (event) => {
@@ -72,73 +73,94 @@
     });
     document.addEventListener('drop', (event) => {
         event.preventDefault();
-        if (!input.disabled) {
-            convert(event.dataTransfer.files);
+        if (input.disabled) {
+            return;
+        }
+        // A folder comes as a file that cannot be read, or may read as empty.
+        const dropped = Array.from(event.dataTransfer.items).filter((item) => item.kind === 'file').map((item) =>
+            ({ file: item.getAsFile(), folder: item.webkitGetAsEntry?.()?.isDirectory === true }));
+        if (dropped.length === 0) {
+            status.textContent = 'Only files can be dropped here.';
+        }
+        convert(dropped);
+    });
+    exact.addEventListener('change', () => {
+        if (document.body.dataset.state === 'ready' && rows.length > 0) {
+            status.textContent = `Choose the files again to convert them ${exact.checked ? 'with' : 'without'} exact case.`;
         }
     });
 
-    function convert(fileList) {
-        const files = Array.from(fileList);
-        if (files.length === 0) {
+    function convert(chosen) {
+        if (chosen.length === 0) {
             return;
         }
+        refocus = document.activeElement === input;
         input.disabled = true;
         document.body.dataset.state = 'converting';
+        // The last output is let go: a large one holds much of the browser's memory.
         again.hidden = true;
+        if (downloadUrl !== null) {
+            URL.revokeObjectURL(downloadUrl);
+            downloadUrl = null;
+        }
         progress.hidden = false;
         progress.value = 0;
-        status.textContent = 'Converting…';
-        items = files.map((file) => {
-            const item = document.createElement('li');
-            item.append(Object.assign(document.createElement('span'), { className: 'name', textContent: file.name }),
-                Object.assign(document.createElement('span'), { className: 'verdict' }));
-            return item;
+        status.textContent = `Converting ${count(chosen.length)}…`;
+        const body = table.tBodies[0];
+        body.replaceChildren();
+        rows = chosen.map(({ file }) => {
+            const row = body.insertRow();
+            row.insertCell().textContent = file.name;
+            row.insertCell();
+            settle(row, 'converting', '');
+            return row;
         });
-        verdicts.replaceChildren(...items);
-        worker.postMessage({ files, exact: exact.checked });
+        table.hidden = false;
+        chosen.forEach(({ file, folder }, which) => folder && settle(rows[which], 'refused',
+            `${file.name}: a folder; choose or drop the files in it.`));
+        items = rows.filter((row, which) => !chosen[which].folder);
+        const files = chosen.filter(({ folder }) => !folder).map(({ file }) => file);
+        if (files.length === 0) {
+            finish(null);
+        } else {
+            worker.postMessage({ files, exact: exact.checked });
+        }
     }
 
-    function show(judged) {
-        judged.forEach((verdict, which) => {
-            if (verdict.output !== undefined) {
-                items[which].dataset.output = verdict.output;
-                settle(which, 'converting', verdict.output);
-            } else {
-                settle(which, 'refused', verdict.message);
-            }
-        });
-    }
-
-    function settle(which, state, text) {
-        items[which].dataset.state = state;
-        items[which].querySelector('.verdict').textContent = text;
+    function settle(row, state, text) {
+        row.dataset.state = state;
+        row.cells[1].textContent = text;
     }
 
     function finish(download) {
-        progress.hidden = true;
-        const converted = items.filter((item) => item.dataset.state === 'converted').length;
-        const files = `${converted < items.length ? `${converted} of ` : ''}${items.length} file${items.length > 1 ? 's' : ''}`;
+        const converted = rows.filter((row) => row.dataset.state === 'converted').length;
+        const files = converted < rows.length ? `${converted} of ${count(rows.length)}` : count(rows.length);
+        const missing = rows.length - converted;
+        const others = missing > 0 ? ` The list says why ${missing > 1 ? 'the others were' : 'the other was'} not.` : '';
         if (download === null) {
-            ready(items.length > 1 ? `None of the ${items.length} files was converted.` : 'The file was not converted.');
+            end(rows.length > 1 ? `None of the ${rows.length} files was converted: the list says why.`
+                : `The file was not converted: ${rows[0].cells[1].textContent}`);
         } else if (download.tooLarge) {
-            ready(`The outputs of ${files} are too large for one .zip (4 GB): choose fewer files at a time.`);
+            end(`The outputs of ${files} are too large for one .zip (4 GB): choose fewer files at a time.`);
         } else {
-            if (downloadUrl !== null) {
-                URL.revokeObjectURL(downloadUrl);
-            }
             downloadUrl = URL.createObjectURL(download.blob);
             againLink.href = downloadUrl;
             againLink.download = download.name;
             againLink.textContent = `Download ${download.name}`;
             again.hidden = false;
             againLink.click();
-            ready(`Converted ${files}: ${download.name}.`);
+            end(`Converted ${files}: ${download.name}.${others}`);
         }
-        finished();
     }
 
-    // Counts the conversions that have ended, for whoever waits for one.
-    function finished() {
+    // A conversion has ended: the page takes files again, and counts the
+    // conversions that have ended, for whoever waits for one.
+    function end(text) {
+        progress.hidden = true;
+        ready(text);
+        if (refocus) {
+            input.focus();
+        }
         document.body.dataset.finished = String(Number(document.body.dataset.finished ?? 0) + 1);
     }
 
@@ -153,6 +175,10 @@
         status.classList.add('failure');
         input.disabled = true;
         document.body.dataset.state = 'failed';
+    }
+
+    function count(files) {
+        return `${files} file${files > 1 ? 's' : ''}`;
     }
 
     function fromHex(hex) {

@@ -9,29 +9,39 @@ function qconvWorker() {
     const readSize = 4 << 20; // bytes read from a file at a time
     const blobSize = 16 << 20; // output held before the browser takes it, which may keep it on disk
     const zipLimit = 2 ** 32; // sizes and offsets of a .zip without its 64-bit extension
+    const tooLarge = 'too large for this browser\'s memory';
     const utf8 = new TextEncoder();
-    let module = null; // the instance's exports
+    let compiled = null; // the module
+    let module = null; // the exports of its instance at work
     let take = null; // what takes the module's output while a file converts
 
-    self.onmessage = async (event) => {
+    // The module is compiled once; each message gets an instance of its
+    // own, let go at its end, so that nothing of one that failed, nor the
+    // memory of a large choice, stays. A module that does not compile is
+    // the one failure that lasts.
+    self.onmessage = async ({ data }) => {
         try {
-            if (event.data.module) {
-                await load(event.data.module);
+            if (data.module) {
+                compiled = await WebAssembly.compile(data.module);
+                instantiate();
+                self.postMessage({ ready: text(module.unit()) });
             } else {
-                await convertFiles(event.data.files, event.data.exact);
+                instantiate();
+                await convertFiles(data.files, data.exact);
             }
         } catch (error) {
-            // A module that trapped, or none, converts nothing more.
-            self.postMessage({ broken: String(error), lasting: module === null || error instanceof WebAssembly.RuntimeError });
+            self.postMessage({ [data.module ? 'unusable' : 'stopped']: String(error.message ?? error) });
+        } finally {
+            module = null;
+            take = null;
         }
     };
 
-    async function load(bytes) {
+    function instantiate() {
         const page = { output: (at, size) => take(new Uint8Array(module.memory.buffer, at, size)) };
-        const { instance } = await WebAssembly.instantiate(bytes, { page });
+        const instance = new WebAssembly.Instance(compiled, { page });
+        instance.exports._initialize();
         module = instance.exports;
-        module._initialize();
-        self.postMessage({ ready: text(module.unit()) });
     }
 
     // The NUL-terminated UTF-8 text at `at` in the module's memory.
@@ -41,22 +51,25 @@ function qconvWorker() {
     }
 
     // Each file's verdict by the command line's rules: its output's name,
-    // or the message that refuses it.
+    // or the command line's message that refuses it.
     function judge(files) {
-        const names = files.map((file) => utf8.encode(file.name + '\0'));
+        const names = files.map((file) => utf8.encode(`${file.name}\0`));
         const size = names.reduce((sum, name) => sum + name.length, 0);
         const room = module.choose(files.length, size);
-        if (room === 0) {
-            throw new RangeError('too many files for this browser\'s memory');
+        if (room !== 0) {
+            const memory = new Uint8Array(module.memory.buffer, room, size);
+            names.reduce((at, name) => (memory.set(name, at), at + name.length), 0);
         }
-        const memory = new Uint8Array(module.memory.buffer, room, size);
-        names.reduce((at, name) => (memory.set(name, at), at + name.length), 0);
-        if (!module.judge()) {
-            throw new RangeError('too many files for this browser\'s memory');
+        if (room === 0 || !module.judge()) {
+            throw new RangeError('too many files at once for this browser\'s memory');
         }
         return files.map((file, which) => {
-            const verdict = text(module.verdict(which));
-            return module.refused(which) ? { message: verdict } : { output: verdict };
+            if (module.too_long(which)) {
+                return { refusal: `File Specification ${file.name} is too long.` };
+            }
+            const output = text(module.output(which));
+            const refused = module.refused(which);
+            return refused === 0 ? { output } : { refusal: `${output}: cannot ${text(refused)}.` };
         });
     }
 
@@ -103,7 +116,7 @@ function qconvWorker() {
             try {
                 piece = new Uint8Array(await file.slice(at, at + readSize).arrayBuffer());
             } catch (error) {
-                // A folder, or a file gone or changed since it was chosen.
+                // A file gone or changed since it was chosen, or one the browser may not read.
                 return `${file.name}: cannot ${at === 0 ? 'open' : 'read'}.`;
             }
             if (piece.length === 0) {
@@ -118,11 +131,11 @@ function qconvWorker() {
             progress.done += piece.length;
             self.postMessage({ progress });
             if (!(await output.settle())) {
-                return `${file.name}: too large for this browser's memory.`;
+                return `${file.name}: ${tooLarge}.`;
             }
         }
         module.finish();
-        return (await output.settle(true)) ? null : `${file.name}: too large for this browser's memory.`;
+        return (await output.settle(true)) ? null : `${file.name}: ${tooLarge}.`;
     }
 
     // The output of one file: copied out of the module as it comes, and

@@ -109,16 +109,18 @@ export async function choose(page, files, { exact = false } = {}) {
     return conversion(page, () => page.setInputFiles('#files', files));
 }
 
-// The same for files dropped on the page, each made in it from a name and
-// a text.
-export async function drop(page, files) {
-    return conversion(page, () => page.evaluate((made) => {
-        const transfer = new DataTransfer();
-        for (const { name, text } of made) {
-            transfer.items.add(new File([text], name));
+// The same for files and folders dropped on the page from the disk, as
+// the browser gets them from the desktop.
+export async function drop(page, paths) {
+    const session = await page.context().newCDPSession(page);
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    const given = await conversion(page, async () => {
+        for (const type of ['dragEnter', 'dragOver', 'drop']) {
+            await session.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
         }
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, files));
+    });
+    await session.detach();
+    return given;
 }
 
 // What the page gives for what act hands it, once it has finished with it.
@@ -128,13 +130,14 @@ async function conversion(page, act) {
     await act();
     await page.waitForFunction((before) => Number(document.body.dataset.finished ?? 0) > before, finished,
         { timeout: 0, polling: 50 });
-    const verdicts = await page.$$eval('#verdicts li', (items) =>
-        items.map((item) => ({ state: item.dataset.state, text: item.querySelector('.verdict').textContent })));
+    const verdicts = await page.$$eval('#verdicts tbody tr', (rows) =>
+        rows.map((row) => ({ state: row.dataset.state, text: row.cells[1].textContent })));
+    const status = await page.textContent('#status');
     if (!verdicts.some((verdict) => verdict.state === 'converted')) {
-        return { download: null, verdicts, status: await page.textContent('#status') };
+        return { download: null, verdicts, status };
     }
     const done = await download;
-    return { download: { name: done.suggestedFilename(), bytes: fs.readFileSync(await done.path()) }, verdicts };
+    return { download: { name: done.suggestedFilename(), bytes: fs.readFileSync(await done.path()) }, verdicts, status };
 }
 
 // The entries of a .zip, by name, as a reader of its own finds them: it

@@ -32,6 +32,8 @@ test('names follow the command line', async () => {
     const chromium = await browser.launch();
     try {
         const { page, requests, errors } = await browser.openPage(chromium, server.url);
+        // The input, which is disabled while the page converts, has the focus again after.
+        await page.focus('#files');
         for (const [number, { names, verdicts }] of cases.entries()) {
             const folder = browser.scratch(`names-${number}`);
             const files = names.map((name, which) => {
@@ -39,6 +41,7 @@ test('names follow the command line', async () => {
                 return path.join(folder, name);
             });
             const { download, verdicts: shown } = await browser.choose(page, files);
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'files');
             const refusals = verdicts.filter((verdict) => verdict.includes(' '));
             assert.deepEqual(shown.map(({ state, text }) => (state === 'converted' ? text.replace(/ \(.*/, '') : text)),
                 verdicts, names.join(' '));
@@ -61,12 +64,22 @@ test('names follow the command line', async () => {
                 assert.ok(outputs.get(name).equals(fs.readFileSync(path.join(folder, name))), name);
             }
         }
-        // Dropped files are judged and converted as chosen ones are.
-        const { download, verdicts } = await browser.drop(page, [{ name: 'd.inc', text: 'if X\n' },
-            { name: 'D.INC', text: 'if Y\n' }]);
+        // Files and a folder dropped from the disk: the files are judged and
+        // converted as chosen ones are, an empty one too; the folder is
+        // refused, and the status says what came of them.
+        const folder = browser.scratch('dropped');
+        fs.writeFileSync(path.join(folder, 'd.inc'), 'if X\n');
+        fs.writeFileSync(path.join(folder, 'D.INC'), 'if Y\n');
+        fs.writeFileSync(path.join(folder, 'empty.inc'), '');
+        fs.mkdirSync(path.join(folder, 'sub.inc'));
+        const { download, verdicts, status } = await browser.drop(page,
+            ['d.inc', 'D.INC', 'sub.inc', 'empty.inc'].map((name) => path.join(folder, name)));
         assert.deepEqual(verdicts, [{ state: 'converted', text: 'd.def (7 bytes)' },
-            { state: 'refused', text: 'D.def: cannot write twice.' }]);
-        assert.deepEqual(download, { name: 'd.def', bytes: Buffer.from('.if X\r\n') });
+            { state: 'refused', text: 'D.def: cannot write twice.' },
+            { state: 'refused', text: 'sub.inc: a folder; choose or drop the files in it.' },
+            { state: 'converted', text: 'empty.def (0 bytes)' }]);
+        assert.equal(status, 'Converted 2 of 4 files: def-files.zip. The list says why the others were not.');
+        assert.deepEqual([...browser.unzip(download.bytes)], [['d.def', Buffer.from('.if X\r\n')], ['empty.def', Buffer.alloc(0)]]);
         assert.deepEqual(errors, []);
         assert.deepEqual(browser.requestsElsewhere(requests, server.url), []);
     } finally {
