@@ -24,10 +24,10 @@
     // The module with SIMD128 where the browser has it, else the one with
     // plain loops; ?module=plain asks for the plain one (browsers that run
     // the tests all have SIMD128).
-    const simd = fromHex(qconvModules.simd);
-    const plain = fromHex(qconvModules.plain);
+    const fromHex = (hex) => Uint8Array.from(hex.match(/../g), (byte) => parseInt(byte, 16));
     const forcePlain = new URLSearchParams(location.search).get('module') === 'plain';
-    const module = !forcePlain && WebAssembly.validate(simd) ? simd : plain;
+    const simd = forcePlain ? null : fromHex(qconvModules.simd);
+    const module = simd !== null && WebAssembly.validate(simd) ? simd : fromHex(qconvModules.plain);
     let worker;
     try {
         worker = new Worker(URL.createObjectURL(new Blob([`(${qconvWorker})();`], { type: 'text/javascript' })));
@@ -179,13 +179,5 @@
 
     function count(files) {
         return `${files} file${files > 1 ? 's' : ''}`;
-    }
-
-    function fromHex(hex) {
-        const bytes = new Uint8Array(hex.length / 2);
-        for (let i = 0; i < bytes.length; ++i) {
-            bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
-        }
-        return bytes;
     }
 })();
