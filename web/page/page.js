@@ -21,6 +21,11 @@
         fail('This browser runs no WebAssembly, which the page converts with.');
         return;
     }
+    // A copy of index.html without the files that came with it.
+    if (typeof qconvModules !== 'object' || typeof qconvWorker !== 'function') {
+        fail('The page is missing modules.js or worker.js: keep the files that came with index.html beside it.');
+        return;
+    }
     // The module with SIMD128 where the browser has it, else the one with
     // plain loops; ?module=plain asks for the plain one (browsers that run
     // the tests all have SIMD128).

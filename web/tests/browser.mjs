@@ -89,9 +89,10 @@ export async function openPage(browser, url, before = null) {
     return { page, context, requests, errors };
 }
 
-// Where the page is, for the requests that may stay there.
-export function fileUrl() {
-    return pathToFileURL(path.join(settings.page, 'index.html')).href;
+// The page opened from the disk, from its folder or from another; also
+// where the requests it makes may go.
+export function fileUrl(folder = settings.page) {
+    return pathToFileURL(path.join(folder, 'index.html')).href;
 }
 
 // The requests that went elsewhere than under base: the page's own

@@ -1,7 +1,9 @@
 // The same index.html converts when opened from the disk, as a file: URL
 // whose origin is null: no module script, no fetch, a worker from a blob;
-// and says so where the browser runs no WebAssembly.
+// and says so where the browser runs no WebAssembly, or where the page was
+// copied without its modules.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
@@ -34,6 +36,21 @@ test('a browser without WebAssembly is told so', async () => {
         assert.equal(await page.getAttribute('body', 'data-state'), 'failed');
         assert.equal(await page.textContent('#status'), 'This browser runs no WebAssembly, which the page converts with.');
         assert.ok(await page.isDisabled('#files'));
+    } finally {
+        await chromium.close();
+    }
+});
+
+test('a page copied without its modules says so', async () => {
+    const copy = browser.scratch('copy');
+    for (const name of fs.readdirSync(browser.settings.page).filter((name) => name !== 'modules.js')) {
+        fs.copyFileSync(path.join(browser.settings.page, name), path.join(copy, name));
+    }
+    const chromium = await browser.launch();
+    try {
+        const { page } = await browser.openPage(chromium, browser.fileUrl(copy));
+        assert.equal(await page.getAttribute('body', 'data-state'), 'failed');
+        assert.match(await page.textContent('#status'), /^The page is missing modules\.js or worker\.js/);
     } finally {
         await chromium.close();
     }
