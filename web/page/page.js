@@ -153,6 +153,8 @@
             againLink.download = download.name;
             againLink.textContent = `Download ${download.name}`;
             again.hidden = false;
+            // A browser may hold back a download that no click started, as
+            // Chromium does after the first few, or ask first: the link stays.
             againLink.click();
             end(`Converted ${files}: ${download.name}.${others}`);
         }

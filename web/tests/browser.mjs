@@ -3,6 +3,7 @@
 // chosen through the page's input, what it downloads, every request it
 // makes, and the native qconv's bytes to hold them to. The build tells
 // where everything is, in the environment.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -137,7 +138,10 @@ async function conversion(page, act) {
     if (!verdicts.some((verdict) => verdict.state === 'converted')) {
         return { download: null, verdicts, status };
     }
-    const done = await download;
+    // Chromium holds back the downloads that no click started after the
+    // first ten of a page: a test that wants more fails here, not waiting.
+    const done = await Promise.race([download, new Promise((resolve) => setTimeout(resolve, 10000, null).unref())]);
+    assert.ok(done !== null, `the page downloaded nothing: ${status}`);
     return { download: { name: done.suggestedFilename(), bytes: fs.readFileSync(await done.path()) }, verdicts, status };
 }
 
