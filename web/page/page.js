@@ -141,9 +141,9 @@
         const converted = rows.filter((row) => row.dataset.state === 'converted').length;
         const files = converted < rows.length ? `${converted} of ${count(rows.length)}` : count(rows.length);
         const missing = rows.length - converted;
-        const others = missing > 0 ? ` The list says why ${missing > 1 ? 'the others were' : 'the other was'} not.` : '';
+        const others = missing > 0 ? ` The table says why ${missing > 1 ? 'the others were' : 'the other was'} not.` : '';
         if (download === null) {
-            end(rows.length > 1 ? `None of the ${rows.length} files was converted: the list says why.`
+            end(rows.length > 1 ? `None of the ${rows.length} files was converted: the table says why.`
                 : `The file was not converted: ${rows[0].cells[1].textContent}`);
         } else if (download.tooLarge) {
             end(`The outputs of ${files} are too large for one .zip (4 GB): choose fewer files at a time.`);

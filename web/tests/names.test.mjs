@@ -78,7 +78,7 @@ test('names follow the command line', async () => {
             { state: 'refused', text: 'D.def: cannot write twice.' },
             { state: 'refused', text: 'sub.inc: a folder; choose or drop the files in it.' },
             { state: 'converted', text: 'empty.def (0 bytes)' }]);
-        assert.equal(status, 'Converted 2 of 4 files: def-files.zip. The list says why the others were not.');
+        assert.equal(status, 'Converted 2 of 4 files: def-files.zip. The table says why the others were not.');
         assert.deepEqual([...browser.unzip(download.bytes)], [['d.def', Buffer.from('.if X\r\n')], ['empty.def', Buffer.alloc(0)]]);
         assert.deepEqual(errors, []);
         assert.deepEqual(browser.requestsElsewhere(requests, server.url), []);
