@@ -18,7 +18,7 @@
 
     // Some locked-down browsers turn WebAssembly off.
     if (typeof WebAssembly !== 'object') {
-        fail('This browser runs no WebAssembly, which the page converts with.');
+        fail('This browser runs no WebAssembly, which the page converts with: open the page in one that does, or use the qconv command.');
         return;
     }
     // A copy of index.html without the files that came with it.
@@ -37,17 +37,17 @@
     try {
         worker = new Worker(URL.createObjectURL(new Blob([`(${qconvWorker})();`], { type: 'text/javascript' })));
     } catch (error) {
-        fail(`The converter could not start: ${error.message}.`);
+        cannotStart(error.message);
         return;
     }
     worker.postMessage({ module }, [module.buffer]);
-    worker.onerror = (event) => fail(`The converter could not start: ${event.message}.`);
+    worker.onerror = (event) => cannotStart(event.message);
     worker.onmessage = ({ data }) => {
         if (data.ready) {
             element('unit').textContent = data.ready === 'simd128' ? 'SIMD128' : 'plain loops';
             ready('Choose the files to convert.');
         } else if (data.unusable) {
-            fail(`The converter could not start: ${data.unusable}.`);
+            cannotStart(data.unusable);
         } else if (data.verdicts) {
             data.verdicts.forEach((verdict, which) =>
                 verdict.output !== undefined ? settle(items[which], 'converting', verdict.output)
@@ -182,6 +182,10 @@
         status.classList.add('failure');
         input.disabled = true;
         document.body.dataset.state = 'failed';
+    }
+
+    function cannotStart(reason) {
+        fail(`The converter could not start (${reason}): load the page again, or open it in another browser.`);
     }
 
     function count(files) {

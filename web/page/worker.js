@@ -9,7 +9,7 @@ function qconvWorker() {
     const readSize = 4 << 20; // bytes read from a file at a time
     const blobSize = 16 << 20; // output held before the browser takes it, which may keep it on disk
     const zipLimit = 2 ** 32; // sizes and offsets of a .zip without its 64-bit extension
-    const tooLarge = 'too large for this browser\'s memory';
+    const tooLarge = 'too large for this browser\'s memory; the qconv command converts it';
     const utf8 = new TextEncoder();
     let compiled = null; // the module
     let module = null; // the exports of its instance at work

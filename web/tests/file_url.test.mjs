@@ -34,7 +34,7 @@ test('a browser without WebAssembly is told so', async () => {
     try {
         const { page } = await browser.openPage(chromium, browser.fileUrl(), () => delete globalThis.WebAssembly);
         assert.equal(await page.getAttribute('body', 'data-state'), 'failed');
-        assert.equal(await page.textContent('#status'), 'This browser runs no WebAssembly, which the page converts with.');
+        assert.equal(await page.textContent('#status'), 'This browser runs no WebAssembly, which the page converts with: open the page in one that does, or use the qconv command.');
         assert.ok(await page.isDisabled('#files'));
     } finally {
         await chromium.close();
