@@ -44,6 +44,14 @@ void build_output_name(const char* argument, file_name& name)
     build_file_name(argument, output_extension, name);
 }
 
+file_name case_folded(const char* name)
+{
+    file_name folded{};
+    for (std::size_t i = 0; name[i] != '\0'; ++i)
+        folded.text[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    return folded;
+}
+
 std::size_t file_name_offset(const char* path)
 {
     const char* base = path;

@@ -18,6 +18,11 @@ void build_input_name(const char* argument, file_name& name);
 // added, in the input's folder.
 void build_output_name(const char* argument, file_name& name);
 
+// name with its ASCII letters in lower case, as names that may be one file
+// on a file system that ignores case are compared. name has fewer than
+// name_buffer_size characters.
+file_name case_folded(const char* name);
+
 // Where the base name of path begins: after any drive and directories.
 // Names are built by this rule on every platform.
 std::size_t file_name_offset(const char* path);

@@ -45,6 +45,12 @@ TEST(BuildFileName, LongestArgumentStillGetsItsExtension)
     EXPECT_EQ(std::string(name.text), argument + ".inc");
 }
 
+TEST(CaseFolded, LowersOnlyAsciiLetters)
+{
+    // The bytes beside A and Z, and those of a UTF-8 letter, stay as they are.
+    EXPECT_STREQ(case_folded("@AZ[`az{ .INC \xC3\x84.Def").text, "@az[`az{ .inc \xC3\x84.def");
+}
+
 TEST(FileNameOffset, SkipsDriveAndDirectories)
 {
     struct offset_case {
