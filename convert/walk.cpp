@@ -17,13 +17,8 @@
 // rule, directives, constants): that holds because no replacement makes or
 // hides a byte or a word that a later rule acts on, and a constant is
 // judged on the output.
-static_assert(row_breaking<keyword_table,
-                           [](const keyword_row& row) {
-                               const std::string_view replacement = row.replacement;
-                               return is_printable(replacement) && !holds(replacement, range_dash) &&
-                                      !holds(replacement, directive_start) && !holds(replacement, comment_start) &&
-                                      !holds(replacement, constant_quote);
-                           }> == std::size(keyword_table),
+static_assert(row_breaking<keyword_table, [](const keyword_row& row) { return holds_no_rule_byte(row.replacement); }> ==
+                  std::size(keyword_table),
               "keyword_table: a replacement is printable and holds no range dash '-', no directive's start, no ';' "
               "and no quote, which the range, directive and constant rules, run on the line as the keywords leave "
               "it, would find in it");
