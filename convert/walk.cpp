@@ -67,8 +67,8 @@ walk_end walk_lines(const line_source& source, char* out)
         copied = at;
     };
     // Ends the walk; a line under way is written again from its start.
-    const auto stop = [&](reason why, std::size_t at, char* end) {
-        result = {why, at, end};
+    const auto stop = [&](reason why) {
+        result = {why, line, line_out};
         return false;
     };
     // The line ends at `at`, and the next begins at next.
@@ -150,9 +150,9 @@ walk_end walk_lines(const line_source& source, char* out)
             // A line's end, or the NUL after the text, where a line not yet
             // complete waits for more unless it is the input's last.
             if (at - line > in.longest)
-                return stop(reason::reading_rules, line, line_out);
+                return stop(reason::reading_rules);
             if (at >= in.end && (!in.input_ended || line == in.end))
-                return stop(reason::text_ended, line, line_out);
+                return stop(reason::text_ended);
             if (byte == line_feed)
                 return end_line(at, at + 1);
             if (byte == carriage_return && text[at + 1] == static_cast<char>(line_feed))
@@ -160,10 +160,10 @@ walk_end walk_lines(const line_source& source, char* out)
             // Every other end of a line is the reading rules' to read: a
             // 0x1A, a lone CR, a CR last in the text so far, a NUL, the end of
             // the input.
-            return stop(reason::reading_rules, line, line_out);
+            return stop(reason::reading_rules);
         },
         // The output has room for the line under way from where it begins.
-        [&] { return line_out < full || stop(reason::output_full, line, line_out); });
+        [&] { return line_out < full || stop(reason::output_full); });
     return result;
 }
 
