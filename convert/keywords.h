@@ -39,13 +39,6 @@ inline constexpr keyword_row keyword_table[] = {
     {"messg",    ".msg"},
     {"__maxram", ".maxram"},
     {"__badram", ".badram", rewrites_ranges},
-    {"configword", ".configuration_word"},
-    {"org",      ".org"},
-    {"db",       ".byte"},
-    {"zeta",     ".zeta"},
-    {".dot",     ".dotted"},
-    {"$here",    ".here"},
-    {"pagesel_with_a_long_name_of_32ch", ".pagesel"},
 };
 // clang-format on
 
