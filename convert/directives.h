@@ -53,6 +53,14 @@ constexpr bool begins_with_word(std::string_view text, std::string_view key)
                return fold(static_cast<unsigned char>(a)) == fold(static_cast<unsigned char>(b));
            });
 }
+// Whether a replacement is printable and holds none of the bytes that the
+// rules act on after the keyword and directive rules: a directive's start,
+// ';', the range dash, the quote.
+constexpr bool holds_no_rule_byte(std::string_view replacement)
+{
+    return is_printable(replacement) && !holds(replacement, directive_start) && !holds(replacement, comment_start) &&
+           !holds(replacement, range_dash) && !holds(replacement, constant_quote);
+}
 static_assert(directive_start != range_dash && directive_start != comment_start && directive_start != constant_quote,
               "directive_table: the character that begins every key is no byte that another rule acts on ('-', ';', "
               "the quote)");
@@ -61,10 +69,8 @@ static_assert(row_breaking<directive_table,
                                const std::string_view key = row.key;
                                const std::string_view replacement = row.replacement;
                                return key[0] == directive_start && is_identifier(key.substr(1)) && is_lower_case(key) &&
-                                      is_printable(key) && is_printable(replacement) &&
-                                      replacement.size() == key.size() && !holds(replacement, directive_start) &&
-                                      !holds(replacement, comment_start) && !holds(replacement, range_dash) &&
-                                      !holds(replacement, constant_quote) &&
+                                      is_printable(key) && replacement.size() == key.size() &&
+                                      holds_no_rule_byte(replacement) &&
                                       std::ranges::none_of(keyword_table, [&key](const keyword_row& keyword) {
                                           return begins_with_word(keyword.key, key) ||
                                                  begins_with_word(keyword.replacement, key);

@@ -30,16 +30,13 @@ template <class Bytes>
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
 
-// Whether a rule acts on the byte.
-constexpr bool is_rule_byte(unsigned char byte)
-{
-    return stops_text(byte) || ends_code(byte) || is_directive_start(byte) || is_constant_quote(byte);
-}
 static_assert(
     [] {
         for (unsigned value = 0; value < 256; ++value) {
             const auto byte = static_cast<unsigned char>(value);
-            if (is_rule_byte(byte) && (is_identifier_char(byte) || !is_event(byte)))
+            const bool acted_on =
+                stops_text(byte) || ends_code(byte) || is_directive_start(byte) || is_constant_quote(byte);
+            if (acted_on && (is_identifier_char(byte) || !is_event(byte)))
                 return false;
         }
         return true;
@@ -48,7 +45,8 @@ static_assert(
     "none of them an identifier character, so that the find passes none and tells them from words");
 
 // The classes of each byte for a byte tested alone, read from a table
-// (defined in walk.cpp, which says why).
+// (defined in walk.cpp, which says why). An event is a byte of is_event
+// that is no identifier character, as a block's test tells them.
 enum class_bit : unsigned char { identifier_bit = 1, key_start_bit = 2, event_bit = 4 };
 struct class_table {
     unsigned char of[256];
@@ -58,9 +56,9 @@ constexpr class_table classes_of_bytes()
     class_table classes{};
     for (unsigned value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
-        classes.of[value] =
-            static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
-                                       (is_key_start(byte) ? key_start_bit : 0) | (is_rule_byte(byte) ? event_bit : 0));
+        classes.of[value] = static_cast<unsigned char>((is_identifier_char(byte) ? identifier_bit : 0) |
+                                                       (is_key_start(byte) ? key_start_bit : 0) |
+                                                       (is_event(byte) && !is_identifier_char(byte) ? event_bit : 0));
     }
     return classes;
 }

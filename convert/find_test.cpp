@@ -20,16 +20,11 @@ struct place {
     bool operator==(const place&) const = default;
 };
 
-// What the find gives for a byte that is no identifier character: with a
-// vector unit every byte of is_event and of is_key_start, without one those
-// that a rule acts on.
+// What the find gives for a byte that is no identifier character: every
+// byte of is_event and of is_key_start.
 bool gives(unsigned char byte)
 {
-#ifdef QCONV_NO_VECTOR_UNIT
-    return (vec::byte_classes.of[byte] & vec::event_bit) != 0;
-#else
     return is_event(byte) || is_key_start(byte);
-#endif
 }
 
 std::vector<place> plain_loop(const std::string& text, std::size_t from)

@@ -165,9 +165,9 @@ struct keyword {
     bool rewrites_ranges = false;
 };
 
-// The keywords of each length in table order, the pairs that an earlier
-// one always matches before left out: keywords[first[n], first[n + 1]) are
-// those of length n.
+// The keywords of each length in table order: keywords[first[n], first[n +
+// 1]) are those of length n. Exact, they are the pairs; folded, the rows
+// alone, as a row in upper case compares as the row, which matches first.
 struct keyword_index {
     keyword keywords[2 * keyword_rows]{};
     std::size_t first[longest_key + 2]{};
@@ -178,18 +178,17 @@ constexpr keyword_index index_keywords(case_mode mode)
 {
     keyword_index index;
     index.case_bits = mode == case_mode::folded ? 0x20 : 0;
+    const std::size_t pairs = mode == case_mode::folded ? keyword_rows : 2 * keyword_rows;
     for (std::size_t length = 0; length <= longest_key; ++length) {
         std::size_t& count = index.first[length + 1] = index.first[length];
-        for (std::size_t pair = 0; pair < 2 * keyword_rows; ++pair) {
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
             const keyword_row& row = keyword_table[pair % keyword_rows];
             keyword made{{}, {}, std::string_view(row.replacement).size(), row.rewrites_ranges};
             for (std::size_t i = 0; i < made.written; ++i)
                 made.replacement[i] = in_case_of_pair(pair, keyword_rows, row.replacement[i]);
             for (std::size_t i = 0; i < length && row.key[i] != '\0'; ++i)
                 made.key[i] = static_cast<char>(in_case_of_pair(pair, keyword_rows, row.key[i]) | index.case_bits);
-            if (std::string_view(row.key).size() == length &&
-                std::none_of(index.keywords + index.first[length], index.keywords + count,
-                             [&made](const keyword& earlier) { return std::ranges::equal(earlier.key, made.key); }))
+            if (std::string_view(row.key).size() == length)
                 index.keywords[count++] = made;
         }
     }

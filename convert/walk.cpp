@@ -17,13 +17,8 @@
 // rule, directives, constants): that holds because no replacement makes or
 // hides a byte or a word that a later rule acts on, and a constant is
 // judged on the output.
-static_assert(row_breaking<keyword_table,
-                           [](const keyword_row& row) {
-                               const std::string_view replacement = row.replacement;
-                               return is_printable(replacement) && !holds(replacement, range_dash) &&
-                                      !holds(replacement, directive_start) && !holds(replacement, comment_start) &&
-                                      !holds(replacement, constant_quote);
-                           }> == std::size(keyword_table),
+static_assert(row_breaking<keyword_table, [](const keyword_row& row) { return holds_no_rule_byte(row.replacement); }> ==
+                  std::size(keyword_table),
               "keyword_table: a replacement is printable and holds no range dash '-', no directive's start, no ';' "
               "and no quote, which the range, directive and constant rules, run on the line as the keywords leave "
               "it, would find in it");
@@ -72,8 +67,8 @@ walk_end walk_lines(const line_source& source, char* out)
         copied = at;
     };
     // Ends the walk; a line under way is written again from its start.
-    const auto stop = [&](reason why, std::size_t at, char* end) {
-        result = {why, at, end};
+    const auto stop = [&](reason why) {
+        result = {why, line, line_out};
         return false;
     };
     // The line ends at `at`, and the next begins at next.
@@ -155,9 +150,9 @@ walk_end walk_lines(const line_source& source, char* out)
             // A line's end, or the NUL after the text, where a line not yet
             // complete waits for more unless it is the input's last.
             if (at - line > in.longest)
-                return stop(reason::reading_rules, line, line_out);
+                return stop(reason::reading_rules);
             if (at >= in.end && (!in.input_ended || line == in.end))
-                return stop(reason::text_ended, line, line_out);
+                return stop(reason::text_ended);
             if (byte == line_feed)
                 return end_line(at, at + 1);
             if (byte == carriage_return && text[at + 1] == static_cast<char>(line_feed))
@@ -165,10 +160,10 @@ walk_end walk_lines(const line_source& source, char* out)
             // Every other end of a line is the reading rules' to read: a
             // 0x1A, a lone CR, a CR last in the text so far, a NUL, the end of
             // the input.
-            return stop(reason::reading_rules, line, line_out);
+            return stop(reason::reading_rules);
         },
         // The output has room for the line under way from where it begins.
-        [&] { return line_out < full || stop(reason::output_full, line, line_out); });
+        [&] { return line_out < full || stop(reason::output_full); });
     return result;
 }
 
