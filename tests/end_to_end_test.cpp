@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -618,6 +620,43 @@ TEST_F(EndToEnd, DriveLettersAndBackslashes)
         EXPECT_EQ(result.err, "") << argument;
         EXPECT_EQ(files(), (file_map{{"dir.old/foo.inc", "list\n"}, {"dir.old/foo.def", ".list\r\n"}})) << argument;
     }
+}
+
+TEST_F(EndToEnd, CtrlCLeavesNoCutOutputUnderAnotherLink)
+{
+    // The console handler runs beside the thread that converts: a write of
+    // that thread after the emptying would leave a cut output under the
+    // output's other hard link, the name that stays.
+    std::string big;
+    while (big.size() < (64U << 20))
+        big += "LABEL equ H'1F' ; a comment\n";
+    reset({{"big.inc", big}, {"other.def", "old\n"}});
+    fs::create_hard_link(folder / "other.def", folder / "big.def");
+    // A console of its own, which it keeps: Ctrl-C goes to every process of
+    // a console, and under wine later runs fail once it is freed.
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + fs::path(built_program()).wstring() + L"\" big";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),
+                               &start, &process));
+    // This process ignores Ctrl-C only now: a child would inherit that.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    // Once a megabyte is written, and long before the run ends.
+    for (int waited = 0; waited < 20000 && fs::file_size(folder / "other.def") < (1U << 20); ++waited)
+        Sleep(1);
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_FALSE(fs::exists(folder / "big.def"));
+    EXPECT_EQ(fs::file_size(folder / "other.def"), 0U);
 }
 
 #ifdef QCONV_HOST_LINKS

@@ -70,7 +70,8 @@ HANDLE look_at(const char* name, DWORD flags)
 // The console handler runs on a thread of its own: the lock keeps it from
 // the output under way while the main thread changes it.
 SRWLOCK interruption_lock = SRWLOCK_INIT;
-int holds = 0;  // the main thread's
+int holds = 0;                 // the main thread's
+HANDLE main_thread = nullptr;  // stopped by the handler before it removes the output
 
 // Ctrl-C, Ctrl-Break and a closed console remove the output under way and
 // end the run as the system's handler would, whatever the next handler
@@ -80,6 +81,13 @@ BOOL WINAPI on_console_event(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     AcquireSRWLockExclusive(&interruption_lock);
+    // The main thread goes on writing while this one runs: it is stopped, and
+    // its context taken so that it has stopped, before the output is emptied,
+    // so that no write of it lands after the emptying.
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (main_thread != nullptr && SuspendThread(main_thread) != static_cast<DWORD>(-1))
+        GetThreadContext(main_thread, &context);
     remove_output_under_way();
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     return TRUE;
@@ -227,6 +235,8 @@ void sys_prepare_process()
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread,
+                    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     static_cast<void>(std::signal(SIGABRT, on_abort));
 }
