@@ -220,8 +220,11 @@ function qconvWorker() {
             const common = [[20, 2], [0x0800, 2], [0, 2], [time, 2], [date, 2],
                 [entry.crc, 4], [entry.blob.size, 4], [entry.blob.size, 4], [name.length, 2], [0, 2]];
             parts.push(record([[0x04034b50, 4], ...common]), name, entry.blob);
-            directory.push(record([[0x02014b50, 4], [20, 2], ...common, [0, 2], [0, 2], [0, 2], [0, 4],
-                [offset, 4]]), name);
+            // Made on Unix, as a plain file readable by all (0644): Info-ZIP's
+            // unzip reads the names of a .zip made on MS-DOS as code page
+            // 437, whatever its UTF-8 flag says.
+            directory.push(record([[0x02014b50, 4], [(3 << 8) | 20, 2], ...common, [0, 2], [0, 2], [0, 2],
+                [0o100644 * 2 ** 16, 4], [offset, 4]]), name);
             offset += 30 + name.length + entry.blob.size;
             if (offset >= zipLimit) {
                 return null;

@@ -26,6 +26,7 @@ export const settings = {
     generate: setting('QCONV_GENERATE'), // bench/generate.cpp, built natively
     source: setting('QCONV_SOURCE'), // the source tree, for its inputs
     artefacts: setting('QCONV_ARTEFACTS'), // screenshots
+    unzip: setting('QCONV_UNZIP'), // Info-ZIP's unzip
 };
 const { chromium } = createRequire(path.join(setting('QCONV_WEB_TOOLS'), 'package.json'))('playwright-core');
 
@@ -145,18 +146,24 @@ async function conversion(page, act) {
     return { download: { name: done.suggestedFilename(), bytes: fs.readFileSync(await done.path()) }, verdicts, status };
 }
 
-// The entries of a .zip, by name, as a reader of its own finds them: it
-// checks each entry's CRC.
+// The entries of a .zip, by name, as two readers find them, which must
+// agree: Info-ZIP's unzip, which most Linux desktops have, and libarchive
+// (through cmake). Each checks each entry's CRC.
 export function unzip(bytes) {
     const folder = scratch('zip');
     fs.writeFileSync(path.join(folder, 'download.zip'), bytes);
-    fs.mkdirSync(path.join(folder, 'entries'));
-    execFileSync('cmake', ['-E', 'tar', 'xf', '../download.zip'], { cwd: path.join(folder, 'entries') });
-    const entries = new Map();
-    for (const name of fs.readdirSync(path.join(folder, 'entries'))) {
-        entries.set(name, fs.readFileSync(path.join(folder, 'entries', name)));
-    }
-    return entries;
+    const extract = (reader, command, args) => {
+        const entries = path.join(folder, reader);
+        fs.mkdirSync(entries);
+        execFileSync(command, args, { cwd: entries, stdio: ['ignore', 'ignore', 'inherit'] });
+        // A name that is not UTF-8 is read back by its bytes, and shows as such.
+        return new Map(fs.readdirSync(entries, { encoding: 'buffer' }).map((name) =>
+            [name.toString(), fs.readFileSync(Buffer.concat([Buffer.from(`${entries}/`), name]))]));
+    };
+    const unzipped = extract('unzip', settings.unzip, ['-q', '../download.zip']);
+    assert.deepEqual(extract('libarchive', 'cmake', ['-E', 'tar', 'xf', '../download.zip']), unzipped,
+        'unzip and libarchive read the .zip apart');
+    return unzipped;
 }
 
 // What the native qconv writes for input, with -z or without.
