@@ -111,10 +111,13 @@ function qconvWorker() {
         const chunk = module.chunk_size();
         module.start(exact ? 1 : 0);
         take = (bytes) => output.add(bytes);
-        for (let at = 0; at < file.size && !module.ended(); ) {
+        // A slice of an empty file reads nothing: the file itself is read, so
+        // that one gone or written since it was chosen is known.
+        for (let at = 0; (at < file.size || at === 0) && !module.ended(); ) {
             let piece;
             try {
-                piece = new Uint8Array(await file.slice(at, at + readSize).arrayBuffer());
+                const slice = file.size === 0 ? file : file.slice(at, at + readSize);
+                piece = new Uint8Array(await slice.arrayBuffer());
             } catch (error) {
                 // A file gone or changed since it was chosen, or one the browser may not read.
                 return `${file.name}: cannot ${at === 0 ? 'open' : 'read'}.`;

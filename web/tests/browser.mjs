@@ -106,10 +106,14 @@ export function requestsElsewhere(requests, base) {
 
 // Chooses files in the page, with -z ticked or not; returns what the page
 // downloads (its name and bytes), or null when it downloads nothing, and
-// each file's verdict as the page lists it.
-export async function choose(page, files, { exact = false } = {}) {
+// each file's verdict as the page lists it. changing runs once they are
+// chosen, while the page converts.
+export async function choose(page, files, { exact = false, changing = () => {} } = {}) {
     await page.setChecked('#exact', exact);
-    return conversion(page, () => page.setInputFiles('#files', files));
+    return conversion(page, async () => {
+        await page.setInputFiles('#files', files);
+        changing();
+    });
 }
 
 // The same for files and folders dropped on the page from the disk, as

@@ -1,6 +1,9 @@
 // A large file converts in the worker, in many reads, to the native bytes,
-// and downloads alone as its .def.
+// and downloads alone as its .def; files chosen with it that are gone or
+// changed by the time the worker reads them fail, an empty one too.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import test from 'node:test';
 
 import * as browser from './browser.mjs';
@@ -16,6 +19,24 @@ test('a large file converts', async () => {
             assert.equal(download.name, 'mixed.def');
             assert.ok(download.bytes.equals(browser.nativeOutput(input, exact)), 'the output differs from the native one');
         }
+        // While the large file converts, each of these is removed or
+        // rewritten: the browser then refuses to read it.
+        const folder = browser.scratch('changed');
+        const changes = [
+            { name: 'gone.inc', before: 'if X\n', after: null },
+            { name: 'gone-empty.inc', before: '', after: null },
+            { name: 'grown-empty.inc', before: '', after: 'if X\n' },
+        ];
+        const files = changes.map(({ name, before }) => {
+            fs.writeFileSync(path.join(folder, name), before);
+            return path.join(folder, name);
+        });
+        const change = () => changes.forEach(({ after }, which) =>
+            (after === null ? fs.rmSync(files[which]) : fs.writeFileSync(files[which], after)));
+        const { verdicts } = await browser.choose(page, [input, ...files], { changing: change });
+        const size = browser.nativeOutput(input, false).length.toLocaleString('en');
+        assert.deepEqual(verdicts, [{ state: 'converted', text: `mixed.def (${size} bytes)` },
+            ...changes.map(({ name }) => ({ state: 'failed', text: `${name}: cannot open.` }))]);
         assert.deepEqual(errors, []);
         assert.deepEqual(browser.requestsElsewhere(requests, server.url), []);
     } finally {
