@@ -145,8 +145,9 @@
         if (download === null) {
             end(rows.length > 1 ? `None of the ${rows.length} files was converted: the table says why.`
                 : `The file was not converted: ${rows[0].cells[1].textContent}`);
-        } else if (download.tooLarge) {
-            end(`The outputs of ${files} are too large for one .zip (4 GB): choose fewer files at a time.`);
+        } else if (download.tooMany || download.tooLarge) {
+            const limit = download.tooMany ? 'too many for one .zip (65,535 files)' : 'too large for one .zip (4 GB)';
+            end(`The outputs of ${files} are ${limit}: choose fewer files at a time.`);
         } else {
             downloadUrl = URL.createObjectURL(download.blob);
             againLink.href = downloadUrl;

@@ -9,6 +9,7 @@ function qconvWorker() {
     const readSize = 4 << 20; // bytes read from a file at a time
     const blobSize = 16 << 20; // output held before the browser takes it, which may keep it on disk
     const zipLimit = 2 ** 32; // sizes and offsets of a .zip without its 64-bit extension
+    const zipEntries = 0xffff; // the entries of a .zip without its 64-bit extension
     const tooLarge = 'too large for this browser\'s memory; the qconv command converts it';
     const utf8 = new TextEncoder();
     let compiled = null; // the module
@@ -100,6 +101,8 @@ function qconvWorker() {
             self.postMessage({ download: null });
         } else if (entries.length === 1) {
             self.postMessage({ download: { name: entries[0].name, blob: entries[0].blob } });
+        } else if (entries.length > zipEntries) {
+            self.postMessage({ download: { tooMany: true } });
         } else {
             const zip = makeZip(entries);
             self.postMessage({ download: zip ? { name: 'def-files.zip', blob: zip } : { tooLarge: true } });
@@ -207,8 +210,9 @@ function qconvWorker() {
         return sum;
     }
 
-    // A .zip of the entries, stored as they are, with UTF-8 names and the
-    // time of now; null where it would need the 64-bit extension.
+    // A .zip of at most zipEntries entries, stored as they are, with UTF-8
+    // names and the time of now; null where it would need the 64-bit
+    // extension for its size.
     function makeZip(entries) {
         const now = new Date();
         const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
@@ -234,7 +238,7 @@ function qconvWorker() {
             }
         }
         const size = directory.reduce((sum, part) => sum + part.length, 0);
-        if (entries.length > 0xffff || offset + size >= zipLimit) {
+        if (offset + size >= zipLimit) {
             return null;
         }
         const end = record([[0x06054b50, 4], [0, 2], [0, 2], [entries.length, 2], [entries.length, 2],
