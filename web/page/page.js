@@ -14,6 +14,7 @@
     let rows = []; // the table's row for each file chosen, in the order chosen
     let items = []; // the rows of the files handed to the worker, by its numbers
     let refocus = false; // the input had the focus, which disabling it takes away
+    let exactUsed = false; // whether the last files were converted in exact case
     let downloadUrl = null;
 
     // Some locked-down browsers turn WebAssembly off.
@@ -91,7 +92,7 @@
     });
     exact.addEventListener('change', () => {
         if (document.body.dataset.state === 'ready' && rows.length > 0) {
-            status.textContent = `Choose the files again to convert them ${exact.checked ? 'with' : 'without'} exact case.`;
+            status.textContent = chooseAgain();
         }
     });
 
@@ -100,6 +101,7 @@
             return;
         }
         refocus = document.activeElement === input;
+        exactUsed = exact.checked;
         input.disabled = true;
         document.body.dataset.state = 'converting';
         // The last output is let go: a large one holds much of the browser's memory.
@@ -128,7 +130,7 @@
         if (files.length === 0) {
             finish(null);
         } else {
-            worker.postMessage({ files, exact: exact.checked });
+            worker.postMessage({ files, exact: exactUsed });
         }
     }
 
@@ -162,10 +164,11 @@
     }
 
     // A conversion has ended: the page takes files again, and counts the
-    // conversions that have ended, for whoever waits for one.
+    // conversions that have ended, for whoever waits for one. Exact case
+    // may have been ticked or cleared while it ran.
     function end(text) {
         progress.hidden = true;
-        ready(text);
+        ready(exact.checked !== exactUsed ? `${text} ${chooseAgain()}` : text);
         if (refocus) {
             input.focus();
         }
@@ -187,6 +190,10 @@
 
     function cannotStart(reason) {
         fail(`The converter could not start (${reason}): load the page again, or open it in another browser.`);
+    }
+
+    function chooseAgain() {
+        return `Choose the files again to convert them ${exact.checked ? 'with' : 'without'} exact case.`;
     }
 
     function count(files) {

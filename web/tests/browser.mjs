@@ -112,7 +112,7 @@ export async function choose(page, files, { exact = false, changing = () => {} }
     await page.setChecked('#exact', exact);
     return conversion(page, async () => {
         await page.setInputFiles('#files', files);
-        changing();
+        await changing();
     });
 }
 

@@ -1,6 +1,7 @@
 // A large file converts in the worker, in many reads, to the native bytes,
-// and downloads alone as its .def; files chosen with it that are gone or
-// changed by the time the worker reads them fail, an empty one too.
+// and downloads alone as its .def; exact case changed while it converts
+// is for the next choice; files chosen with it that are gone or changed by
+// the time the worker reads them fail, an empty one too.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,6 +20,10 @@ test('a large file converts', async () => {
             assert.equal(download.name, 'mixed.def');
             assert.ok(download.bytes.equals(browser.nativeOutput(input, exact)), 'the output differs from the native one');
         }
+        // Exact case ticked while the file converts applies to the next choice, and the status says so.
+        const { download, status } = await browser.choose(page, [input], { changing: () => page.setChecked('#exact', true) });
+        assert.ok(download.bytes.equals(browser.nativeOutput(input, false)), 'the output differs from the native one');
+        assert.equal(status, 'Converted 1 file: mixed.def. Choose the files again to convert them with exact case.');
         // While the large file converts, each of these is removed or
         // rewritten: the browser then refuses to read it.
         const folder = browser.scratch('changed');
