@@ -97,7 +97,9 @@
     });
 
     function convert(chosen) {
-        if (chosen.length === 0) {
+        // A dialog opened before a drop started a conversion may still
+        // choose files, disabled as the input is: two at once would cross.
+        if (chosen.length === 0 || document.body.dataset.state !== 'ready') {
             return;
         }
         refocus = document.activeElement === input;

@@ -118,13 +118,14 @@ export async function choose(page, files, { exact = false, changing = () => {} }
 
 // The same for files and folders dropped on the page from the disk, as
 // the browser gets them from the desktop.
-export async function drop(page, paths) {
+export async function drop(page, paths, { changing = () => {} } = {}) {
     const session = await page.context().newCDPSession(page);
     const data = { items: [], files: paths, dragOperationsMask: 1 };
     const given = await conversion(page, async () => {
         for (const type of ['dragEnter', 'dragOver', 'drop']) {
             await session.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
         }
+        await changing();
     });
     await session.detach();
     return given;

@@ -1,7 +1,8 @@
 // A large file converts in the worker, in many reads, to the native bytes,
 // and downloads alone as its .def; exact case changed while it converts
-// is for the next choice; files chosen with it that are gone or changed by
-// the time the worker reads them fail, an empty one too.
+// is for the next choice, and files chosen then are not taken; files chosen
+// with it that are gone or changed by the time the worker reads them fail,
+// an empty one too.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,6 +25,18 @@ test('a large file converts', async () => {
         const { download, status } = await browser.choose(page, [input], { changing: () => page.setChecked('#exact', true) });
         assert.ok(download.bytes.equals(browser.nativeOutput(input, false)), 'the output differs from the native one');
         assert.equal(status, 'Converted 1 file: mixed.def. Choose the files again to convert them with exact case.');
+        // Files chosen in a dialog opened before a drop started a conversion
+        // wait for none: the page takes no files until it has ended.
+        await page.setChecked('#exact', false);
+        const dialog = page.waitForEvent('filechooser');
+        await page.click('#files');
+        const chooser = await dialog;
+        const late = path.join(browser.scratch('late'), 'late.inc');
+        fs.writeFileSync(late, 'if X\n');
+        const dropped = await browser.drop(page, [input], { changing: () => chooser.setFiles([late]) });
+        assert.equal(dropped.status, 'Converted 1 file: mixed.def.');
+        assert.ok(dropped.download.bytes.equals(browser.nativeOutput(input, false)), 'the output differs from the native one');
+
         // While the large file converts, each of these is removed or
         // rewritten: the browser then refuses to read it.
         const folder = browser.scratch('changed');
