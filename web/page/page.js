@@ -171,7 +171,8 @@
     function end(text) {
         progress.hidden = true;
         ready(exact.checked !== exactUsed ? `${text} ${chooseAgain()}` : text);
-        if (refocus) {
+        // Only where the focus is still lost: the user may have moved it.
+        if (refocus && document.activeElement === document.body) {
             input.focus();
         }
         document.body.dataset.finished = String(Number(document.body.dataset.finished ?? 0) + 1);

@@ -1,8 +1,8 @@
 // A large file converts in the worker, in many reads, to the native bytes,
-// and downloads alone as its .def; exact case changed while it converts
-// is for the next choice, and files chosen then are not taken; files chosen
-// with it that are gone or changed by the time the worker reads them fail,
-// an empty one too.
+// and downloads alone as its .def; exact case changed while it converts is
+// for the next choice, the focus moved then stays, and files chosen then
+// are not taken; files chosen with it that are gone or changed by the time
+// the worker reads them fail, an empty one too.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -21,10 +21,15 @@ test('a large file converts', async () => {
             assert.equal(download.name, 'mixed.def');
             assert.ok(download.bytes.equals(browser.nativeOutput(input, exact)), 'the output differs from the native one');
         }
-        // Exact case ticked while the file converts applies to the next choice, and the status says so.
+        // Exact case ticked while the file converts applies to the next
+        // choice, and the status says so; the focus, moved to the box from
+        // the input, stays there.
+        await page.setChecked('#exact', false);
+        await page.focus('#files');
         const { download, status } = await browser.choose(page, [input], { changing: () => page.setChecked('#exact', true) });
         assert.ok(download.bytes.equals(browser.nativeOutput(input, false)), 'the output differs from the native one');
         assert.equal(status, 'Converted 1 file: mixed.def. Choose the files again to convert them with exact case.');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'exact');
         // Files chosen in a dialog opened before a drop started a conversion
         // wait for none: the page takes no files until it has ended.
         await page.setChecked('#exact', false);
