@@ -15,6 +15,7 @@
     let items = []; // the rows of the files handed to the worker, by its numbers
     let refocus = false; // the input had the focus, which disabling it takes away
     let exactUsed = false; // whether the last files were converted in exact case
+    let ended = ''; // what the status said when they were
     let downloadUrl = null;
 
     // Some locked-down browsers turn WebAssembly off.
@@ -92,7 +93,7 @@
     });
     exact.addEventListener('change', () => {
         if (document.body.dataset.state === 'ready' && rows.length > 0) {
-            status.textContent = chooseAgain();
+            status.textContent = exact.checked !== exactUsed ? chooseAgain() : ended;
         }
     });
 
@@ -169,6 +170,7 @@
     // conversions that have ended, for whoever waits for one. Exact case
     // may have been ticked or cleared while it ran.
     function end(text) {
+        ended = text;
         progress.hidden = true;
         ready(exact.checked !== exactUsed ? `${text} ${chooseAgain()}` : text);
         // Only where the focus is still lost: the user may have moved it.

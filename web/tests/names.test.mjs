@@ -70,6 +70,13 @@ test('names follow the command line', async () => {
                 assert.ok(outputs.get(name).equals(fs.readFileSync(path.join(folder, name))), name);
             }
         }
+        // Exact case ticked after a conversion asks for the files again;
+        // cleared again, the status says what it said.
+        const ended = await page.textContent('#status');
+        await page.check('#exact');
+        assert.equal(await page.textContent('#status'), 'Choose the files again to convert them with exact case.');
+        await page.uncheck('#exact');
+        assert.equal(await page.textContent('#status'), ended);
         // Files and a folder dropped from the disk: the files are judged and
         // converted as chosen ones are, an empty one too; the folder is
         // refused, and the status says what came of them.
