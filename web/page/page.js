@@ -14,6 +14,8 @@
     let rows = []; // the table's row for each file chosen, in the order chosen
     let items = []; // the rows of the files handed to the worker, by its numbers
     let refocus = false; // the input had the focus, which disabling it takes away
+    let exactUsed = false; // whether the last files were converted in exact case
+    let ended = ''; // what the status said when they were
     let downloadUrl = null;
 
     // Some locked-down browsers turn WebAssembly off.
@@ -91,15 +93,18 @@
     });
     exact.addEventListener('change', () => {
         if (document.body.dataset.state === 'ready' && rows.length > 0) {
-            status.textContent = `Choose the files again to convert them ${exact.checked ? 'with' : 'without'} exact case.`;
+            status.textContent = exact.checked !== exactUsed ? chooseAgain() : ended;
         }
     });
 
     function convert(chosen) {
-        if (chosen.length === 0) {
+        // A dialog opened before a drop started a conversion may still
+        // choose files, disabled as the input is: two at once would cross.
+        if (chosen.length === 0 || document.body.dataset.state !== 'ready') {
             return;
         }
         refocus = document.activeElement === input;
+        exactUsed = exact.checked;
         input.disabled = true;
         document.body.dataset.state = 'converting';
         // The last output is let go: a large one holds much of the browser's memory.
@@ -128,7 +133,7 @@
         if (files.length === 0) {
             finish(null);
         } else {
-            worker.postMessage({ files, exact: exact.checked });
+            worker.postMessage({ files, exact: exactUsed });
         }
     }
 
@@ -145,8 +150,9 @@
         if (download === null) {
             end(rows.length > 1 ? `None of the ${rows.length} files was converted: the table says why.`
                 : `The file was not converted: ${rows[0].cells[1].textContent}`);
-        } else if (download.tooLarge) {
-            end(`The outputs of ${files} are too large for one .zip (4 GB): choose fewer files at a time.`);
+        } else if (download.tooMany || download.tooLarge) {
+            const limit = download.tooMany ? 'too many for one .zip (65,535 files)' : 'too large for one .zip (4 GB)';
+            end(`The outputs of ${files} are ${limit}: choose fewer files at a time.`);
         } else {
             downloadUrl = URL.createObjectURL(download.blob);
             againLink.href = downloadUrl;
@@ -161,11 +167,14 @@
     }
 
     // A conversion has ended: the page takes files again, and counts the
-    // conversions that have ended, for whoever waits for one.
+    // conversions that have ended, for whoever waits for one. Exact case
+    // may have been ticked or cleared while it ran.
     function end(text) {
+        ended = text;
         progress.hidden = true;
-        ready(text);
-        if (refocus) {
+        ready(exact.checked !== exactUsed ? `${text} ${chooseAgain()}` : text);
+        // Only where the focus is still lost: the user may have moved it.
+        if (refocus && document.activeElement === document.body) {
             input.focus();
         }
         document.body.dataset.finished = String(Number(document.body.dataset.finished ?? 0) + 1);
@@ -186,6 +195,10 @@
 
     function cannotStart(reason) {
         fail(`The converter could not start (${reason}): load the page again, or open it in another browser.`);
+    }
+
+    function chooseAgain() {
+        return `Choose the files again to convert them ${exact.checked ? 'with' : 'without'} exact case.`;
     }
 
     function count(files) {

@@ -9,6 +9,7 @@ function qconvWorker() {
     const readSize = 4 << 20; // bytes read from a file at a time
     const blobSize = 16 << 20; // output held before the browser takes it, which may keep it on disk
     const zipLimit = 2 ** 32; // sizes and offsets of a .zip without its 64-bit extension
+    const zipEntries = 0xffff; // the entries of a .zip without its 64-bit extension
     const tooLarge = 'too large for this browser\'s memory; the qconv command converts it';
     const utf8 = new TextEncoder();
     let compiled = null; // the module
@@ -100,6 +101,8 @@ function qconvWorker() {
             self.postMessage({ download: null });
         } else if (entries.length === 1) {
             self.postMessage({ download: { name: entries[0].name, blob: entries[0].blob } });
+        } else if (entries.length > zipEntries) {
+            self.postMessage({ download: { tooMany: true } });
         } else {
             const zip = makeZip(entries);
             self.postMessage({ download: zip ? { name: 'def-files.zip', blob: zip } : { tooLarge: true } });
@@ -111,10 +114,13 @@ function qconvWorker() {
         const chunk = module.chunk_size();
         module.start(exact ? 1 : 0);
         take = (bytes) => output.add(bytes);
-        for (let at = 0; at < file.size && !module.ended(); ) {
+        // A slice of an empty file reads nothing: the file itself is read, so
+        // that one gone or written since it was chosen is known.
+        for (let at = 0; (at < file.size || at === 0) && !module.ended(); ) {
             let piece;
             try {
-                piece = new Uint8Array(await file.slice(at, at + readSize).arrayBuffer());
+                const slice = file.size === 0 ? file : file.slice(at, at + readSize);
+                piece = new Uint8Array(await slice.arrayBuffer());
             } catch (error) {
                 // A file gone or changed since it was chosen, or one the browser may not read.
                 return `${file.name}: cannot ${at === 0 ? 'open' : 'read'}.`;
@@ -204,8 +210,9 @@ function qconvWorker() {
         return sum;
     }
 
-    // A .zip of the entries, stored as they are, with UTF-8 names and the
-    // time of now; null where it would need the 64-bit extension.
+    // A .zip of at most zipEntries entries, stored as they are, with UTF-8
+    // names and the time of now; null where it would need the 64-bit
+    // extension for its size.
     function makeZip(entries) {
         const now = new Date();
         const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
@@ -220,15 +227,18 @@ function qconvWorker() {
             const common = [[20, 2], [0x0800, 2], [0, 2], [time, 2], [date, 2],
                 [entry.crc, 4], [entry.blob.size, 4], [entry.blob.size, 4], [name.length, 2], [0, 2]];
             parts.push(record([[0x04034b50, 4], ...common]), name, entry.blob);
-            directory.push(record([[0x02014b50, 4], [20, 2], ...common, [0, 2], [0, 2], [0, 2], [0, 4],
-                [offset, 4]]), name);
+            // Made on Unix, as a plain file readable by all (0644): Info-ZIP's
+            // unzip reads the names of a .zip made on MS-DOS as code page
+            // 437, whatever its UTF-8 flag says.
+            directory.push(record([[0x02014b50, 4], [(3 << 8) | 20, 2], ...common, [0, 2], [0, 2], [0, 2],
+                [0o100644 * 2 ** 16, 4], [offset, 4]]), name);
             offset += 30 + name.length + entry.blob.size;
             if (offset >= zipLimit) {
                 return null;
             }
         }
         const size = directory.reduce((sum, part) => sum + part.length, 0);
-        if (entries.length > 0xffff || offset + size >= zipLimit) {
+        if (offset + size >= zipLimit) {
             return null;
         }
         const end = record([[0x06054b50, 4], [0, 2], [0, 2], [entries.length, 2], [entries.length, 2],

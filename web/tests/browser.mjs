@@ -26,6 +26,7 @@ export const settings = {
     generate: setting('QCONV_GENERATE'), // bench/generate.cpp, built natively
     source: setting('QCONV_SOURCE'), // the source tree, for its inputs
     artefacts: setting('QCONV_ARTEFACTS'), // screenshots
+    unzip: setting('QCONV_UNZIP'), // Info-ZIP's unzip
 };
 const { chromium } = createRequire(path.join(setting('QCONV_WEB_TOOLS'), 'package.json'))('playwright-core');
 
@@ -105,21 +106,26 @@ export function requestsElsewhere(requests, base) {
 
 // Chooses files in the page, with -z ticked or not; returns what the page
 // downloads (its name and bytes), or null when it downloads nothing, and
-// each file's verdict as the page lists it.
-export async function choose(page, files, { exact = false } = {}) {
+// each file's verdict as the page lists it. changing runs once they are
+// chosen, while the page converts.
+export async function choose(page, files, { exact = false, changing = () => {} } = {}) {
     await page.setChecked('#exact', exact);
-    return conversion(page, () => page.setInputFiles('#files', files));
+    return conversion(page, async () => {
+        await page.setInputFiles('#files', files);
+        await changing();
+    });
 }
 
 // The same for files and folders dropped on the page from the disk, as
 // the browser gets them from the desktop.
-export async function drop(page, paths) {
+export async function drop(page, paths, { changing = () => {} } = {}) {
     const session = await page.context().newCDPSession(page);
     const data = { items: [], files: paths, dragOperationsMask: 1 };
     const given = await conversion(page, async () => {
         for (const type of ['dragEnter', 'dragOver', 'drop']) {
             await session.send('Input.dispatchDragEvent', { type, x: 10, y: 10, data });
         }
+        await changing();
     });
     await session.detach();
     return given;
@@ -145,18 +151,24 @@ async function conversion(page, act) {
     return { download: { name: done.suggestedFilename(), bytes: fs.readFileSync(await done.path()) }, verdicts, status };
 }
 
-// The entries of a .zip, by name, as a reader of its own finds them: it
-// checks each entry's CRC.
+// The entries of a .zip, by name, as two readers find them, which must
+// agree: Info-ZIP's unzip, which most Linux desktops have, and libarchive
+// (through cmake). Each checks each entry's CRC.
 export function unzip(bytes) {
     const folder = scratch('zip');
     fs.writeFileSync(path.join(folder, 'download.zip'), bytes);
-    fs.mkdirSync(path.join(folder, 'entries'));
-    execFileSync('cmake', ['-E', 'tar', 'xf', '../download.zip'], { cwd: path.join(folder, 'entries') });
-    const entries = new Map();
-    for (const name of fs.readdirSync(path.join(folder, 'entries'))) {
-        entries.set(name, fs.readFileSync(path.join(folder, 'entries', name)));
-    }
-    return entries;
+    const extract = (reader, command, args) => {
+        const entries = path.join(folder, reader);
+        fs.mkdirSync(entries);
+        execFileSync(command, args, { cwd: entries, stdio: ['ignore', 'ignore', 'inherit'] });
+        // A name that is not UTF-8 is read back by its bytes, and shows as such.
+        return new Map(fs.readdirSync(entries, { encoding: 'buffer' }).map((name) =>
+            [name.toString(), fs.readFileSync(Buffer.concat([Buffer.from(`${entries}/`), name]))]));
+    };
+    const unzipped = extract('unzip', settings.unzip, ['-q', '../download.zip']);
+    assert.deepEqual(extract('libarchive', 'cmake', ['-E', 'tar', 'xf', '../download.zip']), unzipped,
+        'unzip and libarchive read the .zip apart');
+    return unzipped;
 }
 
 // What the native qconv writes for input, with -z or without.

@@ -25,6 +25,12 @@ const cases = [
     { names: [tooLong, longest, 'k.inc'],
         verdicts: [`File Specification ${tooLong} is too long.`, `${longest.slice(0, -3)}def`, 'k.def'] },
     { names: ['one.inc'], verdicts: ['one.def'] },
+    // Names as a desktop has them, which each reader of the .zip must give back.
+    { names: ['with space.inc', 'ünïcödé.inc', '😀 <b>&amp; "q\'.inc'],
+        verdicts: ['with space.def', 'ünïcödé.def', '😀 <b>&amp; "q\'.def'] },
+    // The command line counts a name's bytes in UTF-8, not its letters.
+    { names: [`${'é'.repeat(35)}nn.inc`, `${'é'.repeat(35)}n.inc`],
+        verdicts: [`File Specification ${'é'.repeat(35)}nn.inc is too long.`, `${'é'.repeat(35)}n.def`] },
 ];
 
 test('names follow the command line', async () => {
@@ -42,7 +48,7 @@ test('names follow the command line', async () => {
             });
             const { download, verdicts: shown } = await browser.choose(page, files);
             assert.equal(await page.evaluate(() => document.activeElement.id), 'files');
-            const refusals = verdicts.filter((verdict) => verdict.includes(' '));
+            const refusals = verdicts.filter((verdict) => !verdict.endsWith('.def'));
             assert.deepEqual(shown.map(({ state, text }) => (state === 'converted' ? text.replace(/ \(.*/, '') : text)),
                 verdicts, names.join(' '));
             assert.deepEqual(shown.map(({ state }) => state),
@@ -51,7 +57,7 @@ test('names follow the command line', async () => {
                 await page.screenshot({ path: path.join(browser.settings.artefacts, 'refusal.png'), fullPage: true });
             }
 
-            const native = spawnSync(browser.settings.native, names, { cwd: folder, encoding: 'latin1' });
+            const native = spawnSync(browser.settings.native, names, { cwd: folder, encoding: 'utf8' });
             if (refusals.length > 0) {
                 assert.equal(native.status, 3, names.join(' '));
                 assert.ok(refusals.includes(native.stderr.replace(/\r\n$/, '')), `${native.stderr} is not the page's`);
@@ -64,6 +70,13 @@ test('names follow the command line', async () => {
                 assert.ok(outputs.get(name).equals(fs.readFileSync(path.join(folder, name))), name);
             }
         }
+        // Exact case ticked after a conversion asks for the files again;
+        // cleared again, the status says what it said.
+        const ended = await page.textContent('#status');
+        await page.check('#exact');
+        assert.equal(await page.textContent('#status'), 'Choose the files again to convert them with exact case.');
+        await page.uncheck('#exact');
+        assert.equal(await page.textContent('#status'), ended);
         // Files and a folder dropped from the disk: the files are judged and
         // converted as chosen ones are, an empty one too; the folder is
         // refused, and the status says what came of them.
