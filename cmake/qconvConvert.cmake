@@ -274,7 +274,8 @@ function(qconv_convert variable)
   set_property(GLOBAL PROPERTY _qconv_convert_inputs "${absolute_sources}")
   _qconv_convert_program(qconv qconv_depends)
 
-  # The build runs each step inside the destination, which must be there.
+  # The destination is there for the check of links below; each step makes
+  # it again where it has been removed since.
   file(MAKE_DIRECTORY "${destination}")
   # A destination that is the input's folder, by its name or through a
   # link, takes no copy: the copy would be the input, which cleaning the
@@ -293,7 +294,6 @@ function(qconv_convert variable)
       COMMAND "${CMAKE_COMMAND}" "-DQCONV=${qconv}" "-DOPTIONS=${options}"
               "-DINPUT=${input}" "-DDESTINATION=${destination}" "-DARGUMENT=${argument}" "-DOUTPUT=${output}"
               -P "${step}"
-      WORKING_DIRECTORY "${destination}"
       DEPENDS "${input}" ${qconv_depends} "${step}"
       COMMENT "Converting ${shown}"
       VERBATIM)

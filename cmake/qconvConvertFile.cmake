@@ -17,6 +17,8 @@ function(remove_output)
   endif()
 endfunction()
 
+# A destination removed since the configuration is made again.
+file(MAKE_DIRECTORY "${DESTINATION}")
 cmake_path(GET INPUT FILENAME name)
 set(copy "${DESTINATION}/${name}")
 if(NOT copy STREQUAL INPUT)

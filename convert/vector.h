@@ -96,18 +96,21 @@ using mask = signed char __attribute__((vector_size(part_size)));
     // bit in the byte it goes to (1, 2, ... 128), and three rounds of
     // pairwise adds sum each run of 8 bytes into one, in lane order.
     const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const auto weighed = [&](std::size_t i) { return vandq_u8((uint8x16_t)block[i], weights); };
+    const auto weighed = [&](std::size_t i) { return vandq_u8(reinterpret_cast<uint8x16_t>(block[i]), weights); };
     const uint8x16_t sums = vpaddq_u8(vpaddq_u8(weighed(0), weighed(1)), vpaddq_u8(weighed(2), weighed(3)));
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
 #else
     std::uint64_t all = 0;
     for (std::size_t i = 0; i < parts; ++i)
 #if defined(__AVX2__)
-        all |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8((__m256i)block[i]))} << (32 * i);
+        all |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(block[i])))}
+               << (32 * i);
 #elif defined(__SSE2__)
-        all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8((__m128i)block[i]))} << (16 * i);
+        all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(block[i])))}
+               << (16 * i);
 #else
-        all |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask((v128_t)block[i]))} << (16 * i);
+        all |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(reinterpret_cast<v128_t>(block[i])))}
+               << (16 * i);
 #endif
     return all;
 #endif

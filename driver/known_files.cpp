@@ -210,7 +210,8 @@ bool known_files::same_key(const entry& a, const entry& b) const
 
 void known_files::add(const entry& added)
 {
-    std::size_t slot = hash_of(added) % capacity_;
+    // The remainder is below capacity_, a size_t, on 32-bit systems too.
+    auto slot = static_cast<std::size_t>(hash_of(added) % capacity_);
     while (entries_[slot].what != kind::free)
         slot = (slot + 1) % capacity_;
     entries_[slot] = added;
@@ -248,7 +249,8 @@ std::uint32_t known_files::input_of(const entry& known) const
 template <typename Match>
 const known_files::entry* known_files::find(const entry& key, Match match) const
 {
-    for (std::size_t slot = hash_of(key) % capacity_; entries_[slot].what != kind::free; slot = (slot + 1) % capacity_)
+    for (auto slot = static_cast<std::size_t>(hash_of(key) % capacity_); entries_[slot].what != kind::free;
+         slot = (slot + 1) % capacity_)
         if (entries_[slot].what == key.what && same_key(entries_[slot], key) && match(entries_[slot]))
             return &entries_[slot];
     return nullptr;
