@@ -86,6 +86,7 @@ const reading_case reading_cases[] = {
     {"a nul fills the piece", x65534 + std::string(1, '\0') + "yy\n", x65534 + "yy\r\n"},
     {"a stored cr fills the piece", x65534 + "\r\ry\n", x65534 + "y\r\n"},
     {"dropped crs do not count", "a\r" + x65534 + "\n", "a" + x65534 + "\r\n"},
+    {"a directive that ends a piece stays", x65535.substr(7) + "#define X\n", x65535.substr(7) + "#define X\r\n"},
 };
 
 TEST(Converter, AppliesTheReadingRules)

@@ -107,6 +107,7 @@ TEST(ConvertLine, ExactCase)
         {"#define X 1", ".define X 1"},
         {"#Define X 1", "#Define X 1"},
         {"\243define X", "\243define X"},
+        {"#d\345fine X", "#d\345fine X"},  // a directive's characters are the bytes themselves
         {"h'1F' H'1F'", "h'1F' 0x1F"},
     };
     expect_all(std::begin(cases), std::end(cases), exact);
@@ -131,6 +132,7 @@ TEST(ConvertLine, Directives)
         {"#de", "#de"},
         {"#define if 1", ".define .if 1"},
         {"\243define X", ".define X"},  // folded comparison takes the low seven bits
+        {"#d\345fine X", ".define X"},
         {"x\xbb #define y \x80 #define z", "x\xbb .define y \x80 .define z"},  // the code part ends, directives go on
     };
     expect_all(std::begin(cases), std::end(cases), folded);

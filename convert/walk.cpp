@@ -23,6 +23,12 @@ static_assert(row_breaking<keyword_table, [](const keyword_row& row) { return ho
               "and no quote, which the range, directive and constant rules, run on the line as the keywords leave "
               "it, would find in it");
 static_assert(line_end.size() == 2, "line_end: a line ends in two bytes, written in one go");
+#ifndef QCONV_NO_VECTOR_UNIT
+static_assert(longest_text % vec::part_size == 0,
+              "longest_text: a whole number of vector parts (32 bytes with AVX2), as a replacement is copied a "
+              "part at a time out of its array of longest_text bytes, and one store may go past the output by "
+              "less than a part");
+#endif
 
 namespace vec {
 inline namespace QCONV_VECTOR_UNIT {
