@@ -80,8 +80,9 @@ extern const class_table byte_classes;
 
 #ifndef QCONV_NO_VECTOR_UNIT
 // Hands each place where a rule may act, from `from` (a line's start) on, to
-// act(at, word) in the order of the text, until act or go_on, asked at
-// least once a block, gives false: a word
+// act(at, word) in the order of the text, until act or go_on(next), asked
+// at least once a block with the place that the find comes to next, gives
+// false: a word
 // that may be a key, of `word` characters (told up to one more than the
 // longest key), or an event's byte (word 0). The text is followed by a NUL,
 // an event at which act stops, and text_padding bytes in all. Each block is
@@ -91,7 +92,7 @@ template <class Act, class Go_on>
 [[gnu::always_inline]] inline void for_each_place(const char* text, std::size_t from, Act act, Go_on go_on)
 {
     std::uint64_t before = 0;
-    for (std::size_t base = from; go_on(); base += block_size) {
+    for (std::size_t base = from; go_on(base); base += block_size) {
         mask identifier[parts];
         mask candidate[parts];
 #pragma GCC unroll 4
@@ -125,6 +126,7 @@ template <class Act, class Go_on>
 template <class Act, class Go_on>
 inline void for_each_place(const char* text, std::size_t from, Act act, Go_on go_on)
 {
+    std::size_t asked = from;  // where go_on was last asked
     for (std::size_t at = from;;) {
         while (classes_of(text[at]) == 0)
             ++at;  // a byte of no class: most between words
@@ -140,8 +142,13 @@ inline void for_each_place(const char* text, std::size_t from, Act act, Go_on go
                 continue;
             word = at - place;
         }
-        if (!act(place, word) || !go_on())
+        if (!act(place, word))
             return;
+        if (at - asked >= block_size) {
+            if (!go_on(at))
+                return;
+            asked = at;
+        }
     }
 }
 #endif

@@ -71,7 +71,7 @@ TEST(Find, GivesThePlacesOfAPlainLoop)
                         found.push_back({at, std::min(word, longest_key + 1)});
                     return at < text.size();
                 },
-                [] { return true; });
+                [](std::size_t /*next*/) { return true; });
             EXPECT_TRUE(found == plain_loop(text, from)) << "round " << round << ", from " << from;
         }
     }

@@ -168,8 +168,14 @@ walk_end walk_lines(const line_source& source, char* out)
             // the input.
             return stop(reason::reading_rules);
         },
-        // The output has room for the line under way from where it begins.
-        [&] { return line_out < full || stop(reason::output_full); });
+        // The output has room for the line under way from where it begins;
+        // a line that is already longer than a plain one goes to the reading
+        // rules now, not once its end is found, which may be a whole read
+        // later.
+        [&](std::size_t next) {
+            return (line_out < full || stop(reason::output_full)) &&
+                   (next <= line + in.longest || stop(reason::reading_rules));
+        });
     return result;
 }
 
