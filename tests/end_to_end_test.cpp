@@ -170,6 +170,18 @@ protected:
         return setting("QCONV_BINARY", QCONV_BINARY);
     }
 
+#ifndef _WIN32
+    // The built program, after its runner if any, as words of a shell
+    // command, each quoted.
+    static std::string program_for_shell()
+    {
+        std::string program;
+        for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
+            program += "'" + word + "' ";
+        return program + "'" + built_program() + "'";
+    }
+#endif
+
     // Every regular file below the folder with its bytes.
     file_map files()
     {
@@ -1042,10 +1054,7 @@ TEST_F(EndToEnd, TwoRunsWritingOneOutputLeaveOneConversionWhole)
     }
     put("a.inc", inc);
     put("a.asm", asm_text);
-    std::string program;
-    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
-        program += "'" + word + "' ";
-    program += "'" + built_program() + "'";
+    const std::string program = program_for_shell();
     const std::string both = program + " a.inc & first=$!; " + program + " a.asm; second=$?; wait $first; " +
                              "[ $? -eq 0 ] && [ $second -eq 0 ]";
     // A sanitizer's leak check cannot run under strace, which traces.
@@ -1077,10 +1086,7 @@ TEST_F(EndToEnd, ARunThatWaitsForTheLockOfAFileItMadeStillEndsBySignal)
     }
     put("a.inc", "if\n");
     ASSERT_EQ(mkfifo((folder / "a.asm").c_str(), 0600), 0);
-    std::string program;
-    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
-        program += "'" + word + "' ";
-    program += "'" + built_program() + "'";
+    const std::string program = program_for_shell();
     // A sanitizer's leak check cannot run under strace, which traces.
     const std::string script =
         "exec 3<>a.asm; ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") +
@@ -1106,10 +1112,7 @@ TEST_F(EndToEnd, AnOutputRemovedWhileARunWaitsForItsLockIsMadeAgain)
     // its conversion to a new a.def, not to the file no name reaches.
     put("a.inc", "if\n");
     ASSERT_EQ(mkfifo((folder / "a.asm").c_str(), 0600), 0);
-    std::string program;
-    for (const auto& word : runner_words(setting("QCONV_RUNNER", QCONV_RUNNER)))
-        program += "'" + word + "' ";
-    program += "'" + built_program() + "'";
+    const std::string program = program_for_shell();
     const std::string script = "exec 3<>a.asm; " + program +
                                " a.asm 3>&- & first=$!; while [ ! -e a.def ]; do sleep 0.05; done; " + program +
                                " a.inc 3>&- & second=$!; sleep 0.5; kill -TERM $first; wait $first; "
