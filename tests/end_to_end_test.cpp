@@ -191,6 +191,16 @@ protected:
                 found[fs::relative(entry.path(), folder).generic_string()] = get(entry.path().string());
         return found;
     }
+
+    // Every regular file below the folder with the number of bytes it holds.
+    using size_map = std::map<std::string, std::size_t>;
+    size_map file_sizes()
+    {
+        size_map sizes;
+        for (const auto& [name, bytes] : files())
+            sizes[name] = bytes.size();
+        return sizes;
+    }
 };
 
 TEST_F(EndToEnd, NoArgumentsPrintsTheUsage)
@@ -898,7 +908,6 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
     while (big.size() <= limit)
         big += "list\n";
     enum class output { symbolic_link, link_to_none, hard_link, unwritable_folder };
-    using size_map = std::map<std::string, std::size_t>;  // relative name -> bytes it holds
     struct cut_case {
         const char* name;
         output kind;
@@ -940,10 +949,7 @@ TEST_F(EndToEnd, ACutOutputThatCannotBeRemovedIsEmptied)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, "a.def: cannot write.\r\n") << c.name;
-        size_map after;
-        for (const auto& [name, bytes] : files())
-            after[name] = bytes.size();
-        EXPECT_EQ(after, c.after) << c.name;
+        EXPECT_EQ(file_sizes(), c.after) << c.name;
     }
     if (!no_unprivileged_run.empty())
         GTEST_SKIP() << "the folder that may not be written: " << no_unprivileged_run;
@@ -962,7 +968,6 @@ TEST_F(EndToEnd, AnOutputWhoseGuardCannotBeSetUpIsRefusedUntouched)
     while (big.size() <= limit)
         big += "list\n";
     enum class output { none, symbolic_link, hard_link };
-    using size_map = std::map<std::string, std::size_t>;  // relative name -> bytes it holds
     struct guard_case {
         const char* name;
         output kind;
@@ -985,10 +990,7 @@ TEST_F(EndToEnd, AnOutputWhoseGuardCannotBeSetUpIsRefusedUntouched)
         const auto result = qconv_with({.file_size_limit = limit, .open_files_limit = 5}, {"a"});
         EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, "a.def: cannot create.\r\n") << c.name;
-        size_map after;
-        for (const auto& [name, bytes] : files())
-            after[name] = bytes.size();
-        EXPECT_EQ(after, c.after) << c.name;
+        EXPECT_EQ(file_sizes(), c.after) << c.name;
     }
 }
 
